@@ -1,0 +1,129 @@
+#include "core/text/json_util.h"
+
+#include <limits>
+#include <utility>
+
+namespace zelvan::json {
+namespace {
+
+// Nesting depth of arrays and objects in JSON text, counted outside strings; stops counting once
+// the limit is passed.
+bool nestsTooDeep(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth) {
+                return true;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+bool isEmptyContainer(const Json& value) {
+    return (value.is_object() || value.is_array()) && value.empty();
+}
+
+// Prunes a member or element; true when it should then be dropped.
+bool pruneChild(Json& child) {
+    if (child.is_null()) {
+        return true;
+    }
+    prune(child);
+    return isEmptyContainer(child);
+}
+
+}  // namespace
+
+std::optional<Json> parse(std::string_view text) {
+    if (nestsTooDeep(text)) {
+        return std::nullopt;
+    }
+    Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string compact(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string pretty(const Json& value) {
+    return value.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string textForm(const Json& value) {
+    if (value.is_string()) {
+        return value.get_ref<const std::string&>();
+    }
+    return compact(value);
+}
+
+std::optional<std::int64_t> asInt(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(u);
+    }
+    if (value.is_number_integer()) {
+        return value.get<std::int64_t>();
+    }
+    return std::nullopt;
+}
+
+bool has(const Json& object, std::string_view key) {
+    const Json* found = find(object, key);
+    return found != nullptr && !found->is_null();
+}
+
+const Json* find(const Json& object, std::string_view key) {
+    if (!object.is_object()) {
+        return nullptr;
+    }
+    const auto it = object.find(std::string(key));
+    return it == object.end() ? nullptr : &*it;
+}
+
+void prune(Json& value) {
+    if (value.is_object()) {
+        auto& members = value.get_ref<Json::object_t&>();
+        Json::object_t kept;
+        kept.reserve(members.size());
+        for (auto& member : members) {
+            if (!pruneChild(member.second)) {
+                // Keys are unique already, so the plain vector append keeps order without the
+                // map's duplicate search.
+                kept.push_back({member.first, std::move(member.second)});
+            }
+        }
+        members = std::move(kept);
+    } else if (value.is_array()) {
+        auto& elements = value.get_ref<Json::array_t&>();
+        Json::array_t kept;
+        kept.reserve(elements.size());
+        for (auto& element : elements) {
+            if (!pruneChild(element)) {
+                kept.push_back(std::move(element));
+            }
+        }
+        elements = std::move(kept);
+    }
+}
+
+}  // namespace zelvan::json

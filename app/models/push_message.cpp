@@ -1,0 +1,24 @@
+#include "models/push_message.h"
+
+#include "models/json_reader.h"
+
+namespace zelvan {
+
+PushMessage PushMessage::fromJson(const Json& object) {
+    using namespace models;
+    requireObject(object, "a push message");
+    PushMessage message;
+    std::optional<std::int64_t> id = optInteger(object, "id");
+    if (!id) {
+        throw DecodeError("\"id\" must be an integer");
+    }
+    message.id = *id;
+    message.provider = optText(object, "provider").value_or("");
+    message.title = optText(object, "title").value_or("");
+    message.body = optText(object, "body").value_or("");
+    message.openUrl = optText(object, "open_url");
+    message.command = optText(object, "command");
+    return message;
+}
+
+}  // namespace zelvan

@@ -1,0 +1,44 @@
+#include "models/server_item.h"
+
+#include "core/text/text.h"
+#include "models/json_reader.h"
+
+namespace zelvan {
+
+ServerItem ServerItem::fromJson(const Json& object) {
+    using namespace models;
+    requireObject(object, "a server");
+    ServerItem item;
+    item.name = optText(object, "name").value_or("");
+    item.link = optText(object, "link");
+    item.json = optText(object, "json");
+    item.description = optText(object, "description");
+    item.ping = optInteger(object, "ping");
+    return item;
+}
+
+Json ServerItem::toJson() const {
+    using models::textOrNull;
+    Json object = Json::object();
+    object["name"] = name;
+    object["link"] = textOrNull(link);
+    object["json"] = textOrNull(json);
+    object["description"] = textOrNull(description);
+    object["ping"] = ping ? Json(*ping) : Json(nullptr);
+    return object;
+}
+
+std::string ServerItem::protocol() const {
+    if (!link) {
+        return "json";
+    }
+    const std::size_t end = link->find("://");
+    return text::toLower(end == std::string::npos ? *link : link->substr(0, end));
+}
+
+bool ServerItem::operator==(const ServerItem& other) const {
+    return name == other.name && link == other.link && json == other.json &&
+           description == other.description && ping == other.ping;
+}
+
+}  // namespace zelvan

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/text/json_util.h"
+
+namespace zelvan {
+
+// One server: a share link or a complete core configuration as JSON text.
+struct ServerItem {
+    explicit ServerItem(std::string name = {}, std::optional<std::string> link = std::nullopt,
+                        std::optional<std::string> json = std::nullopt,
+                        std::optional<std::string> description = std::nullopt,
+                        std::optional<std::int64_t> ping = std::nullopt)
+        : name(std::move(name)),
+          link(std::move(link)),
+          json(std::move(json)),
+          description(std::move(description)),
+          ping(ping) {}
+
+    std::string name;
+    std::optional<std::string> link;
+    std::optional<std::string> json;
+    std::optional<std::string> description;
+    // Milliseconds of the last measurement, a negative failure code, or absent when never measured.
+    std::optional<std::int64_t> ping;
+    // The display label, computed once on demand and never stored.
+    mutable std::optional<std::string> labelCache;
+
+    // Throws DecodeError when a key holds a value of the wrong JSON type.
+    static ServerItem fromJson(const Json& object);
+    Json toJson() const;
+
+    // "json" for a JSON server; otherwise the link's scheme, lower-cased.
+    std::string protocol() const;
+
+    // Equality of the stored fields; the label cache is not part of the record.
+    bool operator==(const ServerItem& other) const;
+};
+
+}  // namespace zelvan

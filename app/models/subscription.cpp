@@ -1,0 +1,136 @@
+#include "models/subscription.h"
+
+#include "core/text/uri.h"
+#include "models/json_reader.h"
+
+namespace zelvan {
+namespace {
+
+Json dateOrNull(const std::optional<DateTime>& value) {
+    return value ? Json(value->toIso()) : Json(nullptr);
+}
+
+std::optional<DateTime> readDateKey(const Json& object, std::string_view key) {
+    const Json* value = json::find(object, key);
+    return value != nullptr ? readDate(*value) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<DateTime> readDate(const Json& value) {
+    return value.is_string() ? DateTime::parse(value.get<std::string>()) : std::nullopt;
+}
+
+Subscription Subscription::fromJson(const Json& object) {
+    using namespace models;
+    requireObject(object, "a subscription");
+    Subscription sub;
+    sub.id = requireText(object, "id");
+    sub.url = requireText(object, "url");
+    sub.name = optText(object, "name").value_or("");
+    sub.lockedLink = optFlag(object, "lockedLink").value_or(false);
+    sub.expiresAt = readDateKey(object, "expiresAt");
+    sub.upload = optInteger(object, "upload").value_or(0);
+    sub.download = optInteger(object, "download").value_or(0);
+    sub.total = optInteger(object, "total").value_or(0);
+    sub.updatedAt = readDateKey(object, "updatedAt");
+    if (const Json* servers = json::find(object, "servers"); servers && !servers->is_null()) {
+        if (!servers->is_array()) {
+            throw DecodeError("\"servers\" must be an array");
+        }
+        sub.servers.reserve(servers->size());
+        for (const Json& server : *servers) {
+            sub.servers.push_back(ServerItem::fromJson(server));
+        }
+    }
+    sub.announce = optText(object, "announce");
+    sub.supportUrl = optText(object, "supportUrl");
+    if (const Json* provider = json::find(object, "provider"); provider && !provider->is_null()) {
+        sub.provider = ProviderConfig::fromPayload(*provider);
+    }
+    return sub;
+}
+
+Json Subscription::toJson() const {
+    using models::textOrNull;
+    Json serverList = Json::array();
+    for (const ServerItem& server : servers) {
+        serverList.push_back(server.toJson());
+    }
+    Json object = Json::object();
+    object["id"] = id;
+    object["url"] = url;
+    object["name"] = name;
+    object["lockedLink"] = lockedLink;
+    object["expiresAt"] = dateOrNull(expiresAt);
+    object["upload"] = upload;
+    object["download"] = download;
+    object["total"] = total;
+    object["updatedAt"] = dateOrNull(updatedAt);
+    object["servers"] = std::move(serverList);
+    object["announce"] = textOrNull(announce);
+    object["supportUrl"] = textOrNull(supportUrl);
+    object["provider"] = provider ? provider->toJson() : Json(nullptr);
+    return object;
+}
+
+std::string Subscription::encodeList(const std::vector<Subscription>& list) {
+    Json array = Json::array();
+    for (const Subscription& sub : list) {
+        array.push_back(sub.toJson());
+    }
+    return json::compact(array);
+}
+
+std::vector<Subscription> Subscription::decodeList(const std::optional<std::string>& text,
+                                                   std::string* error) {
+    if (!text || text->empty()) {
+        return {};
+    }
+    auto fail = [error](std::string reason) {
+        if (error != nullptr) {
+            *error = std::move(reason);
+        }
+        return std::vector<Subscription>{};
+    };
+    std::optional<Json> parsed = json::parse(*text);
+    if (!parsed) {
+        return fail("not JSON");
+    }
+    if (!parsed->is_array()) {
+        return fail("not a list");
+    }
+    std::vector<Subscription> list;
+    list.reserve(parsed->size());
+    try {
+        for (const Json& element : *parsed) {
+            list.push_back(fromJson(element));
+        }
+    } catch (const DecodeError& e) {
+        return fail(e.what());
+    }
+    return list;
+}
+
+bool Subscription::expired(const DateTime& now) const {
+    return expiresAt.has_value() && *expiresAt < now;
+}
+
+std::string Subscription::host() const {
+    std::optional<uri::Uri> parsed = uri::parse(url);
+    return parsed ? parsed->host : std::string();
+}
+
+std::optional<std::string> Subscription::supportLink() const {
+    if (!provider || !provider->supportAllowed) {
+        return std::nullopt;
+    }
+    const std::optional<std::string>& link =
+        provider->supportUrl && !provider->supportUrl->empty() ? provider->supportUrl : supportUrl;
+    if (!link || link->empty()) {
+        return std::nullopt;
+    }
+    return link;
+}
+
+}  // namespace zelvan

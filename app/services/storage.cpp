@@ -1,0 +1,73 @@
+#include "services/storage.h"
+
+#include <QStandardPaths>
+#include <cstdlib>
+
+#include "services/errors.h"
+
+namespace zelvan {
+namespace {
+
+// Keys are fixed names chosen by the program; anything that could leave the folder is refused.
+bool validKey(const std::string& key) {
+    if (key.empty() || key.front() == '.') {
+        return false;
+    }
+    for (char c : key) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+SecureStore::SecureStore(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+std::filesystem::path SecureStore::defaultFolder() {
+    if (const char* overridden = std::getenv("ZELVAN_DATA_DIR"); overridden && *overridden) {
+        return overridden;
+    }
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return std::filesystem::path(location.toStdString()) / "zelvan";
+}
+
+std::filesystem::path SecureStore::pathOf(const std::string& key) const {
+    if (!validKey(key)) {
+        throw StoreError("invalid store key: " + key);
+    }
+    return folder_ / key;
+}
+
+QCoro::Task<std::optional<std::string>> SecureStore::read(std::string key) const {
+    co_return readNow(key);
+}
+
+QCoro::Task<> SecureStore::write(std::string key, std::string value) {
+    writeNow(key, value);
+    co_return;
+}
+
+std::optional<std::string> SecureStore::readNow(const std::string& key) const {
+    const std::filesystem::path path = pathOf(key);
+    std::optional<std::string> bytes = store_platform::readFile(path);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    std::optional<std::string> value = store_platform::unseal(*bytes);
+    if (!value) {
+        throw StoreError("cannot unseal " + path.string());
+    }
+    return value;
+}
+
+void SecureStore::writeNow(const std::string& key, const std::string& value) {
+    const std::filesystem::path path = pathOf(key);
+    store_platform::ensurePrivateFolder(folder_);
+    store_platform::replaceFile(path, store_platform::seal(value));
+}
+
+}  // namespace zelvan

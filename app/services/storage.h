@@ -1,0 +1,54 @@
+#pragma once
+// The secure per-user store: text values by key, each in its own file, written atomically.
+
+#include <QCoro/QCoroTask>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zelvan {
+
+class SecureStore {
+public:
+    // The store lives in `folder`, which is created (private to the user) on first write.
+    explicit SecureStore(std::filesystem::path folder);
+
+    // The user's data folder: $ZELVAN_DATA_DIR when set, else the platform's per-user
+    // application data folder.
+    static std::filesystem::path defaultFolder();
+
+    const std::filesystem::path& folder() const { return folder_; }
+
+    // Absent when nothing was ever written under `key`. Throws StoreError when the value exists
+    // but cannot be read.
+    QCoro::Task<std::optional<std::string>> read(std::string key) const;
+    // Replaces the value under `key`: a crash leaves either the old or the new value, never a
+    // mixture. Throws StoreError on failure.
+    QCoro::Task<> write(std::string key, std::string value);
+
+    // The same operations for callers outside the event loop (command-line tool, tests).
+    std::optional<std::string> readNow(const std::string& key) const;
+    void writeNow(const std::string& key, const std::string& value);
+
+private:
+    std::filesystem::path pathOf(const std::string& key) const;
+    std::filesystem::path folder_;
+};
+
+// What differs between platforms: how a value is sealed at rest and how a file is replaced.
+// Windows seals with DPAPI for the current user; Linux keeps the value in a file only its owner
+// may read, inside a folder only its owner may enter.
+namespace store_platform {
+std::string seal(const std::string& value);
+// Absent when the bytes cannot be unsealed (another user's or a damaged file).
+std::optional<std::string> unseal(const std::string& bytes);
+// The whole file, or absent when it does not exist. Throws StoreError on other failures.
+std::optional<std::string> readFile(const std::filesystem::path& path);
+// Creates `folder` private to the user when missing. Throws StoreError.
+void ensurePrivateFolder(const std::filesystem::path& folder);
+// Writes a temporary file beside `path`, flushes it to disk and renames it over `path`.
+// Throws StoreError.
+void replaceFile(const std::filesystem::path& path, const std::string& bytes);
+}  // namespace store_platform
+
+}  // namespace zelvan

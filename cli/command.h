@@ -1,0 +1,52 @@
+#pragma once
+// The command table of zelvan-cli. Each group of commands registers itself from its own file.
+
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "services/app_controller.h"
+
+namespace zelvan::cli {
+
+// Exit statuses.
+inline constexpr int kOk = 0;
+inline constexpr int kFailed = 1;      // the operation failed, or its input was bad
+inline constexpr int kUsageError = 2;  // the command line or a setting was not valid
+
+// What a command gets: its arguments (after the command name) and the controller, made and
+// initialised on first use over the chosen data folder.
+class Context {
+public:
+    Context(std::vector<std::string> args, std::filesystem::path dataFolder);
+    ~Context();
+
+    const std::vector<std::string>& args() const { return args_; }
+    QCoro::Task<AppController*> controller();
+    const std::filesystem::path& dataFolder() const { return dataFolder_; }
+
+private:
+    std::vector<std::string> args_;
+    std::filesystem::path dataFolder_;
+    std::unique_ptr<AppController> controller_;
+};
+
+struct Command {
+    std::string name;
+    std::string usage;    // arguments, e.g. "SUB INDEX"
+    std::string summary;  // one line for --help
+    std::function<QCoro::Task<int>(Context&)> run;
+};
+
+// Each group of commands lives in its own file.
+std::vector<Command> stateCommands();  // settings, list, select
+
+// Every command, in the order --help lists them.
+const std::vector<Command>& commands();
+
+// Writes "zelvan-cli: " and the message to standard error and returns `status`.
+int fail(const std::string& message, int status = kFailed);
+
+}  // namespace zelvan::cli

@@ -1,0 +1,98 @@
+// settings, list, select: the stored state of the client.
+#include <iostream>
+
+#include "cli/command.h"
+#include "core/text/text.h"
+
+namespace zelvan::cli {
+namespace {
+
+QCoro::Task<int> settingsCommand(Context& context) {
+    const std::vector<std::string>& args = context.args();
+    if (args.size() != 0 && args.size() != 2) {
+        co_return fail("usage: settings [KEY VALUE]", kUsageError);
+    }
+    AppController* controller = co_await context.controller();
+    if (args.size() == 2) {
+        AppSettings changed = controller->settings();
+        if (std::optional<std::string> problem = changed.assign(args[0], args[1])) {
+            co_return fail(*problem, kUsageError);
+        }
+        controller->settings() = std::move(changed);
+        co_await controller->saveSettings();
+    }
+    std::cout << json::pretty(controller->settings().toJson()) << "\n";
+    co_return kOk;
+}
+
+QCoro::Task<int> listCommand(Context& context) {
+    if (!context.args().empty()) {
+        co_return fail("usage: list", kUsageError);
+    }
+    AppController* controller = co_await context.controller();
+    const Subscription* selected = controller->selectedSub();
+    const ServerItem* current = controller->currentServer();
+    int position = 0;
+    for (const Subscription& sub : controller->subscriptions()) {
+        ++position;
+        const std::string title =
+            sub.name.empty() ? (sub.isLocalGroup() ? "Keys" : sub.host()) : sub.name;
+        std::cout << position << ". " << title << "  [" << sub.id << "]"
+                  << (sub.url.empty() ? "" : "  " + sub.url) << "\n";
+        int index = 0;
+        for (const ServerItem& server : sub.servers) {
+            const bool isCurrent = &sub == selected && &server == current;
+            std::cout << (isCurrent ? "  * " : "    ") << index++ << "  "
+                      << (server.name.empty() ? "(unnamed)" : server.name) << "\n";
+        }
+    }
+    if (position == 0) {
+        std::cout << "No subscriptions yet.\n";
+    }
+    co_return kOk;
+}
+
+QCoro::Task<int> selectCommand(Context& context) {
+    const std::vector<std::string>& args = context.args();
+    if (args.size() != 2) {
+        co_return fail("usage: select SUB INDEX", kUsageError);
+    }
+    AppController* controller = co_await context.controller();
+    const std::vector<Subscription>& subs = controller->subscriptions();
+    const Subscription* target = nullptr;
+    for (const Subscription& sub : subs) {
+        if (sub.id == args[0]) {
+            target = &sub;
+        }
+    }
+    const std::optional<std::int64_t> position = text::parseInt(args[0]);
+    if (target == nullptr && position && *position >= 1 &&
+        *position <= static_cast<std::int64_t>(subs.size())) {
+        target = &subs[static_cast<std::size_t>(*position - 1)];
+    }
+    if (target == nullptr) {
+        co_return fail("no subscription " + args[0] + " (see list)", kUsageError);
+    }
+    const std::optional<std::int64_t> index = text::parseInt(args[1]);
+    if (!index || *index < 0 || *index >= static_cast<std::int64_t>(target->servers.size())) {
+        co_return fail("no server " + args[1] + " in " + target->id + " (see list)", kUsageError);
+    }
+    const std::string id = target->id;
+    co_await controller->select(id, *index);
+    std::cout << "Selected " << controller->currentServer()->name << "\n";
+    co_return kOk;
+}
+
+}  // namespace
+
+std::vector<Command> stateCommands() {
+    return {
+        {"settings", "[KEY VALUE]", "print the settings, or set one and print them",
+         settingsCommand},
+        {"list", "", "list subscriptions and servers; * marks the selection", listCommand},
+        {"select", "SUB INDEX", "select server INDEX (from 0) of SUB (an id or a 1-based position)",
+         selectCommand},
+    };
+}
+
+}  // namespace zelvan::cli

@@ -1,0 +1,188 @@
+#include "models/subscription.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "models/decode_error.h"
+#include "models/push_message.h"
+
+namespace zelvan {
+namespace {
+
+using ::testing::ElementsAre;
+
+Subscription fullSubscription() {
+    Subscription sub;
+    sub.id = "s1";
+    sub.url = "https://Sub.Example.COM:8443/path?token=1";
+    sub.name = "Seller";
+    sub.lockedLink = true;
+    sub.expiresAt = DateTime::fromEpochMicros(1767225600123000, true);
+    sub.upload = 1;
+    sub.download = 2;
+    sub.total = 3;
+    sub.updatedAt = DateTime::fromEpochSeconds(1764547200);
+    sub.servers = {
+        ServerItem{"a", "vless://x@h:1#a", std::nullopt, "desc", 42},
+        ServerItem{"b", std::nullopt, R"({"outbounds":[]})", std::nullopt, std::nullopt}};
+    sub.announce = "hello";
+    sub.supportUrl = "https://t.me/support";
+    ProviderConfig provider;
+    provider.provider = "p1";
+    provider.domains = {"a.example", "b.example"};
+    provider.star = true;
+    provider.supportAllowed = true;
+    provider.exp = 99;
+    sub.provider = provider;
+    return sub;
+}
+
+TEST(Subscription, WritesEveryKeyInOrder) {
+    Subscription sub;
+    sub.id = "id";
+    sub.url = "";
+    EXPECT_EQ(json::compact(sub.toJson()),
+              R"({"id":"id","url":"","name":"","lockedLink":false,"expiresAt":null,"upload":0,)"
+              R"("download":0,"total":0,"updatedAt":null,"servers":[],"announce":null,)"
+              R"("supportUrl":null,"provider":null})");
+    EXPECT_EQ(json::compact(
+                  ServerItem{"n", std::nullopt, std::nullopt, std::nullopt, std::nullopt}.toJson()),
+              R"({"name":"n","link":null,"json":null,"description":null,"ping":null})");
+    EXPECT_EQ(json::compact(ProviderConfig{}.toJson()),
+              R"({"provider":"","name":"","renew_url":null,"support_url":null,"domains":[],)"
+              R"("lock":false,"star":false,"support_allowed":false,"hide_catalog":false,)"
+              R"("limited":false,"revoked":false,"exp":0})");
+}
+
+TEST(Subscription, ListRoundTripIsExact) {
+    Subscription local;
+    local.id = "local";
+    const std::vector<Subscription> list = {fullSubscription(), local};
+    const std::string text = Subscription::encodeList(list);
+    const std::vector<Subscription> back = Subscription::decodeList(text);
+    EXPECT_EQ(back, list);
+    EXPECT_EQ(Subscription::encodeList(back), text);
+    EXPECT_THAT(text, ::testing::HasSubstr(R"("expiresAt":"2026-01-01T00:00:00.123Z")"));
+}
+
+TEST(Subscription, DecodeListYieldsEmptyOnAnyError) {
+    const std::optional<std::string> texts[] = {
+        std::nullopt,
+        "",
+        "null",
+        "{}",
+        "[1]",
+        "not json",
+        R"([{"id":"a","url":"","upload":1.5}])",
+        R"([{"id":"a"}])",
+        R"([{"id":"a","url":"","name":5}])",
+        R"([{"id":"a","url":"","servers":{}}])",
+        R"([{"id":"a","url":"","servers":[1]}])",
+        R"([{"id":"a","url":"","servers":[{"ping":"5"}]}])",
+        R"([{"id":"a","url":"","provider":[]}])",
+        R"([{"id":"a","url":"","provider":{"lock":"yes"}}])",
+        R"([{"id":"ok","url":""},{"id":"bad","url":"","lockedLink":1}])",
+    };
+    for (const auto& text : texts) {
+        std::string error;
+        EXPECT_TRUE(Subscription::decodeList(text, &error).empty()) << text.value_or("(absent)");
+        EXPECT_EQ(error.empty(), !text || *text == "") << text.value_or("(absent)");
+    }
+}
+
+TEST(Subscription, ReadsMissingAndNullValuesTolerantly) {
+    const auto list = Subscription::decodeList(
+        R"([{"id":"a","url":"u","name":null,"lockedLink":null,"expiresAt":12345,)"
+        R"("updatedAt":"no date","provider":{}}])");
+    ASSERT_EQ(list.size(), 1u);
+    const Subscription& sub = list[0];
+    EXPECT_EQ(sub.name, "");
+    EXPECT_FALSE(sub.lockedLink);
+    EXPECT_FALSE(sub.expiresAt);
+    EXPECT_FALSE(sub.updatedAt);
+    EXPECT_TRUE(sub.servers.empty());
+    ASSERT_TRUE(sub.provider);
+    EXPECT_EQ(*sub.provider, ProviderConfig{});
+}
+
+TEST(ProviderConfig, SupportAllowedFollowsStarUnlessGiven) {
+    EXPECT_TRUE(ProviderConfig::fromPayload(Json::parse(R"({"star":true})")).supportAllowed);
+    EXPECT_FALSE(
+        ProviderConfig::fromPayload(Json::parse(R"({"star":true,"support_allowed":false})"))
+            .supportAllowed);
+    EXPECT_FALSE(
+        ProviderConfig::fromPayload(Json::parse(R"({"support_allowed":null})")).supportAllowed);
+    EXPECT_THAT(ProviderConfig::fromPayload(Json::parse(R"({"domains":[1,"a"]})")).domains,
+                ElementsAre("1", "a"));
+    EXPECT_THROW(ProviderConfig::fromPayload(Json::parse(R"({"exp":"1"})")), DecodeError);
+}
+
+TEST(Subscription, DerivedValues) {
+    Subscription sub = fullSubscription();
+    EXPECT_EQ(sub.host(), "sub.example.com");
+    sub.url = "";
+    EXPECT_EQ(sub.host(), "");
+
+    const DateTime now = DateTime::fromEpochSeconds(1767225600);
+    sub.expiresAt = std::nullopt;
+    EXPECT_FALSE(sub.expired(now));
+    sub.expiresAt = DateTime::fromEpochSeconds(1767225599);
+    EXPECT_TRUE(sub.expired(now));
+    sub.expiresAt = DateTime::fromEpochSeconds(1767225601);
+    EXPECT_FALSE(sub.expired(now));
+}
+
+TEST(Subscription, SupportLinkPrefersTheSellersAndNeedsPermission) {
+    struct Case {
+        bool hasProvider;
+        bool allowed;
+        std::optional<std::string> sellerUrl;
+        std::optional<std::string> subUrl;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {false, false, std::nullopt, "https://s", std::nullopt},
+        {true, false, "https://p", "https://s", std::nullopt},
+        {true, true, "https://p", "https://s", "https://p"},
+        {true, true, "", std::nullopt, std::nullopt},
+        {true, true, "", "https://s", "https://s"},
+        {true, true, std::nullopt, "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Subscription sub;
+        sub.supportUrl = c.subUrl;
+        if (c.hasProvider) {
+            sub.provider = ProviderConfig{};
+            sub.provider->supportAllowed = c.allowed;
+            sub.provider->supportUrl = c.sellerUrl;
+        }
+        EXPECT_EQ(sub.supportLink(), c.expected);
+    }
+}
+
+TEST(ServerItem, ProtocolComesFromTheLinkScheme) {
+    const std::pair<std::optional<std::string>, std::string> cases[] = {
+        {"VLESS://id@host:1", "vless"},
+        {"hy2://x@h", "hy2"},
+        {"no-scheme", "no-scheme"},
+        {std::nullopt, "json"},
+    };
+    for (const auto& [link, protocol] : cases) {
+        ServerItem item;
+        item.link = link;
+        EXPECT_EQ(item.protocol(), protocol);
+    }
+}
+
+TEST(PushMessage, RequiresAnIntegerId) {
+    const PushMessage message = PushMessage::fromJson(Json::parse(
+        R"({"id":7,"provider":"p","title":"t","body":"b","open_url":"https://x","command":null})"));
+    EXPECT_EQ(message.id, 7);
+    EXPECT_EQ(message.openUrl, "https://x");
+    EXPECT_FALSE(message.command);
+    EXPECT_THROW(PushMessage::fromJson(Json::parse(R"({"title":"t"})")), DecodeError);
+    EXPECT_THROW(PushMessage::fromJson(Json::parse(R"({"id":"7"})")), DecodeError);
+}
+
+}  // namespace
+}  // namespace zelvan

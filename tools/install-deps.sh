@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Zelvan builds, runs and tests with. Does nothing when all are there.
+set -euo pipefail
+
+packages=(
+    # build
+    cmake ninja-build g++ pkg-config clang-format
+    # libraries
+    qt6-base-dev qt6-declarative-dev qt6-svg-dev qcoro-qt6-dev nlohmann-json3-dev libsodium-dev
+    # QML modules (a missing one fails only when a screen loads)
+    qml6-module-qtquick qml6-module-qtqml qml6-module-qtquick-controls qml6-module-qtquick-layouts
+    qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
+    qml6-module-qttest qml6-module-qt-labs-platform qml6-module-qtquick-dialogs
+    qml6-module-qtquick-shapes fonts-material-design-icons-iconfont
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev xvfb dbus procps
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+"${as_root[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
