@@ -67,7 +67,24 @@ std::optional<std::string> SecureStore::readNow(const std::string& key) const {
 void SecureStore::writeNow(const std::string& key, const std::string& value) {
     const std::filesystem::path path = pathOf(key);
     store_platform::ensurePrivateFolder(folder_);
+    removeAbandonedTemporaries(key);
     store_platform::replaceFile(path, store_platform::seal(value));
+}
+
+void SecureStore::removeAbandonedTemporaries(const std::string& key) {
+    if (!tidiedKeys_.insert(key).second) {
+        return;
+    }
+    // Another process may be writing the same key right now; its temporary file is young.
+    const auto cutoff = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);
+    const std::string prefix = "." + key + ".";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix) && entry.last_write_time(ec) < cutoff) {
+            std::filesystem::remove(entry.path(), ec);
+        }
+    }
 }
 
 }  // namespace zelvan

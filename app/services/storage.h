@@ -4,6 +4,7 @@
 #include <QCoro/QCoroTask>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace zelvan {
@@ -32,7 +33,11 @@ public:
 
 private:
     std::filesystem::path pathOf(const std::string& key) const;
+    // Removes temporary files that a write killed half-way left behind.
+    void removeAbandonedTemporaries(const std::string& key);
+
     std::filesystem::path folder_;
+    std::set<std::string> tidiedKeys_;
 };
 
 // What differs between platforms: how a value is sealed at rest and how a file is replaced.
@@ -46,8 +51,8 @@ std::optional<std::string> unseal(const std::string& bytes);
 std::optional<std::string> readFile(const std::filesystem::path& path);
 // Creates `folder` private to the user when missing. Throws StoreError.
 void ensurePrivateFolder(const std::filesystem::path& folder);
-// Writes a temporary file beside `path`, flushes it to disk and renames it over `path`.
-// Throws StoreError.
+// Writes a temporary file beside `path` (named "." + file name + "." + anything), flushes it to
+// disk and renames it over `path`. Throws StoreError.
 void replaceFile(const std::filesystem::path& path, const std::string& bytes);
 }  // namespace store_platform
 

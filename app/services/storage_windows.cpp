@@ -79,8 +79,9 @@ void ensurePrivateFolder(const std::filesystem::path& folder) {
 }
 
 void replaceFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::path temp = path;
-    temp += L".tmp";
+    const std::filesystem::path temp =
+        path.parent_path() / (L"." + path.filename().wstring() + L"." +
+                              std::to_wstring(GetCurrentProcessId()) + L".tmp");
     HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {

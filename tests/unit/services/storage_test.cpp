@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <fstream>
 
 #include "services/errors.h"
 #include "support/run_task.h"
@@ -47,6 +48,26 @@ TEST_F(StorageTest, FilesArePrivateAndNoTemporaryIsLeft) {
         names.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(names, std::vector<std::string>{"device_sk"});
+}
+
+TEST_F(StorageTest, OldAbandonedTemporariesAreRemovedOnTheFirstWrite) {
+    store.writeNow("settings", "v1");
+    const auto old = folder / ".settings.abc123";
+    const auto young = folder / ".settings.def456";
+    const auto otherKey = folder / ".subscriptions.abc123";
+    for (const auto& path : {old, young, otherKey}) {
+        std::ofstream(path) << "partial";
+    }
+    const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(old, longAgo);
+    std::filesystem::last_write_time(otherKey, longAgo);
+
+    SecureStore restarted(folder);
+    restarted.writeNow("settings", "v2");
+    EXPECT_FALSE(std::filesystem::exists(old));
+    EXPECT_TRUE(std::filesystem::exists(young));  // perhaps another process writing right now
+    EXPECT_TRUE(std::filesystem::exists(otherKey));
+    EXPECT_EQ(restarted.readNow("settings"), "v2");
 }
 
 TEST_F(StorageTest, RefusesKeysThatLeaveTheFolder) {
