@@ -1,0 +1,111 @@
+// zelvan-cli run as a real process over a temporary data folder.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "models/app_settings.h"
+#include "models/subscription.h"
+#include "services/storage.h"
+
+namespace zelvan {
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    CliRun cli(const QStringList& args) {
+        QProcess process;
+        process.start(ZELVAN_CLI_PATH, QStringList{"--data-dir", temp.path()} + args);
+        EXPECT_TRUE(process.waitForFinished(20000));
+        return {process.exitCode(), process.readAllStandardOutput().toStdString(),
+                process.readAllStandardError().toStdString()};
+    }
+    SecureStore store() { return SecureStore(temp.path().toStdString()); }
+
+    QTemporaryDir temp;
+};
+
+TEST_F(CliTest, PrintsAndChangesSettings) {
+    CliRun shown = cli({"settings"});
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.out, json::pretty(AppSettings().toJson()) + "\n");
+
+    CliRun changed = cli({"settings", "mtu", "1400"});
+    EXPECT_EQ(changed.status, 0) << changed.err;
+    AppSettings expected;
+    expected.mtu = 1400;
+    EXPECT_EQ(changed.out, json::pretty(expected.toJson()) + "\n");
+    EXPECT_EQ(AppSettings::decode(store().readNow("settings")), expected);
+
+    EXPECT_EQ(cli({"settings", "allowLan", "true"}).status, 0);
+    EXPECT_EQ(cli({"settings", "dns", "9.9.9.9, 1.0.0.1"}).status, 0);
+    expected.allowLan = true;
+    expected.dns = "9.9.9.9, 1.0.0.1";
+    EXPECT_EQ(AppSettings::decode(store().readNow("settings")), expected);
+}
+
+TEST_F(CliTest, BadSettingChangesNothing) {
+    ASSERT_EQ(cli({"settings", "mtu", "1400"}).status, 0);
+    const std::optional<std::string> before = store().readNow("settings");
+    const QStringList bad[] = {{"settings", "nosuch", "1"},
+                               {"settings", "mtu", "big"},
+                               {"settings", "mux", "yes"},
+                               {"settings", "mtu"}};
+    for (const QStringList& args : bad) {
+        CliRun run = cli(args);
+        EXPECT_EQ(run.status, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_TRUE(run.err.starts_with("zelvan-cli: ")) << run.err;
+    }
+    EXPECT_EQ(store().readNow("settings"), before);
+}
+
+TEST_F(CliTest, ListsAndSelectsServers) {
+    std::vector<Subscription> subs(2);
+    subs[0].id = "first";
+    subs[0].name = "Keys";
+    subs[0].servers = {ServerItem("alpha", "vless://a@h:1")};
+    subs[1].id = "second";
+    subs[1].url = "https://sub.example/x";
+    subs[1].name = "Seller";
+    subs[1].servers = {ServerItem("beta", "vless://b@h:1"), ServerItem("gamma", "vless://c@h:1")};
+    store().writeNow("subscriptions", Subscription::encodeList(subs));
+
+    CliRun listed = cli({"list"});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.out,
+              "1. Keys  [first]\n"
+              "  * 0  alpha\n"
+              "2. Seller  [second]  https://sub.example/x\n"
+              "    0  beta\n"
+              "    1  gamma\n");
+
+    EXPECT_EQ(cli({"select", "2", "1"}).out, "Selected gamma\n");
+    EXPECT_EQ(store().readNow("selected"), "second|1");
+    EXPECT_EQ(cli({"select", "first", "0"}).status, 0);
+    EXPECT_EQ(store().readNow("selected"), "first|0");
+
+    for (const QStringList& args :
+         {QStringList{"select", "3", "0"}, QStringList{"select", "2", "2"},
+          QStringList{"select", "nosuch", "0"}, QStringList{"select", "2", "-1"}}) {
+        EXPECT_EQ(cli(args).status, 2) << args.join(' ').toStdString();
+    }
+    EXPECT_EQ(store().readNow("selected"), "first|0");
+}
+
+TEST_F(CliTest, HelpAndUnknownCommands) {
+    CliRun help = cli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("settings [KEY VALUE]"), std::string::npos);
+    EXPECT_EQ(cli({"frobnicate"}).status, 2);
+    EXPECT_EQ(cli({"--bogus"}).status, 2);
+}
+
+}  // namespace
+}  // namespace zelvan
