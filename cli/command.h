@@ -3,7 +3,10 @@
 
 #include <QCoro/QCoroTask>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,19 @@ private:
     std::unique_ptr<AppController> controller_;
 };
 
+// Arguments split into positional ones and "--name value" options.
+struct ParsedArgs {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> options;
+    std::optional<std::string> option(const std::string& name) const;
+};
+// Splits `args`; every option must be one of `known` and have a value. Throws std::runtime_error
+// with a message for the user otherwise.
+ParsedArgs parseArgs(const std::vector<std::string>& args, const std::set<std::string>& known);
+
+// The whole of a file, or of standard input for "-". Throws std::runtime_error.
+std::string readInput(const std::string& path);
+
 struct Command {
     std::string name;
     std::string usage;    // arguments, e.g. "SUB INDEX"
@@ -41,7 +57,8 @@ struct Command {
 };
 
 // Each group of commands lives in its own file.
-std::vector<Command> stateCommands();  // settings, list, select
+std::vector<Command> stateCommands();   // settings, list, select
+std::vector<Command> configCommands();  // convert, config, describe, parse, fetch, link
 
 // Every command, in the order --help lists them.
 const std::vector<Command>& commands();

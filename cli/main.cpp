@@ -16,6 +16,8 @@ void printHelp() {
                  "  --data-dir DIR  keep data in DIR instead of the user's data folder\n"
                  "                  (the environment variable ZELVAN_DATA_DIR does the same)\n"
                  "  --help          show this text\n\n"
+                 "SOURCE is a share link, - to read the link from standard input, or --json FILE\n"
+                 "for a JSON configuration (FILE may be -).\n\n"
                  "Commands:\n";
     for (const zelvan::cli::Command& command : zelvan::cli::commands()) {
         std::string head = command.name + (command.usage.empty() ? "" : " " + command.usage);

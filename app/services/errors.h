@@ -26,6 +26,26 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An HTTP exchange failed before it gave an answer to read (a failed TLS handshake, an
+// unsupported scheme, an unreadable URL). The text is the HTTP client's own description.
+class HttpError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The exchange did not finish within its time limit.
+class HttpTimeoutError : public HttpError {
+public:
+    using HttpError::HttpError;
+};
+
+// The connection itself failed: host not resolved, connection refused, reset or closed before
+// the answer was complete, too many redirects, a broken HTTP answer.
+class HttpConnectionError : public HttpError {
+public:
+    using HttpError::HttpError;
+};
+
 // The text a user sees for a failure, after the caller's own prefix.
 std::string errorText(const std::exception& error);
 std::string errorText(std::exception_ptr error);

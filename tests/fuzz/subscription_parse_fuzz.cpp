@@ -1,0 +1,22 @@
+// Any bytes as a subscription body and as the headers read from it: parsing never fails.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/subscription_parser.h"
+#include "core/text/text.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const std::string body = zelvan::text::decodeUtf8(bytes);
+    for (const zelvan::ServerItem& item : zelvan::SubscriptionParser::parse(body)) {
+        if (item.link) {
+            zelvan::SubscriptionParser::linkName(*item.link);
+            zelvan::SubscriptionParser::linkDescription(*item.link);
+        }
+    }
+    zelvan::SubscriptionParser::_parseUserInfo(bytes);
+    zelvan::SubscriptionParser::_parseTitle(bytes);
+    zelvan::SubscriptionParser::_safeUrl(bytes);
+    return 0;
+}
