@@ -115,12 +115,13 @@ std::optional<Json> ServerInfo::outbound(const ServerItem& item) {
     static constexpr std::array<std::string_view, 4> kHelperProtocols = {"freedom", "blackhole",
                                                                          "dns", "loopback"};
     try {
-        const Json config = ConfigBuilder::base(item);
-        const Json* outbounds = present(config, "outbounds");
+        Json config = ConfigBuilder::base(item);
+        Json* outbounds = config.is_object() ? &config["outbounds"] : nullptr;
         if (outbounds == nullptr || !outbounds->is_array() || outbounds->empty()) {
             return std::nullopt;
         }
-        for (const Json& candidate : *outbounds) {
+        // The configuration is ours alone: the outbound moves out of it instead of being copied.
+        for (Json& candidate : *outbounds) {
             if (!candidate.is_object()) {
                 continue;
             }
@@ -129,11 +130,11 @@ std::optional<Json> ServerInfo::outbound(const ServerItem& item) {
                                 std::find(kHelperProtocols.begin(), kHelperProtocols.end(),
                                           protocol->get<std::string>()) != kHelperProtocols.end();
             if (!helper) {
-                return candidate;
+                return std::move(candidate);
             }
         }
         if (outbounds->front().is_object()) {
-            return outbounds->front();
+            return std::move(outbounds->front());
         }
     } catch (const std::exception&) {
         // A configuration that cannot be built has no outbound to describe.

@@ -277,6 +277,7 @@ Json socksOutbound(const uri::Uri& uri) {
 
     // This outbound's keys come in an order of their own.
     Json outbound = Json::object();
+    json::reserve(outbound, 5);
     outbound["protocol"] = "socks";
     outbound["settings"] = Json::object({{"servers", Json::array({std::move(server)})}});
     outbound["streamSettings"] = share_link::streamTemplate();
@@ -311,6 +312,7 @@ Json hysteriaOutbound(const uri::Uri& uri, int version) {
     hysteria["masquerade"] = jsonObject(query.get("masquerade")).value_or(Json());
 
     Json stream = Json::object();
+    json::reserve(stream, 5);
     stream["network"] = "hysteria";
     stream["security"] = query.get("security").value_or("tls");
     stream["tlsSettings"] = std::move(tls);
@@ -318,6 +320,7 @@ Json hysteriaOutbound(const uri::Uri& uri, int version) {
     stream["finalmask"] = jsonObject(query.get("fm")).value_or(Json());
 
     Json outbound = Json::object();
+    json::reserve(outbound, 5);
     outbound["tag"] = "proxy";
     outbound["protocol"] = "hysteria";
     outbound["settings"] = std::move(settings);
@@ -368,51 +371,64 @@ Json proxyFor(std::string_view link) {
     failInvalidUrl();
 }
 
-Json configTemplateAround(Json proxy) {
-    Json config = Json::object();
+// Everything of the full configuration but the proxy outbound, already pruned; built once.
+const Json& fixedTemplate() {
+    static const Json fixed = [] {
+        Json config = Json::object();
+        json::reserve(config, 5);
 
-    Json log = Json::object();
-    log["access"] = "";
-    log["error"] = "";
-    log["loglevel"] = "error";
-    log["dnsLog"] = false;
-    config["log"] = std::move(log);
+        Json log = Json::object();
+        log["access"] = "";
+        log["error"] = "";
+        log["loglevel"] = "error";
+        log["dnsLog"] = false;
+        config["log"] = std::move(log);
 
-    Json inbound = Json::object();
-    inbound["tag"] = "in_proxy";
-    inbound["port"] = 10807;
-    inbound["protocol"] = "socks";
-    inbound["listen"] = "127.0.0.1";
-    inbound["settings"] =
-        Json::object({{"auth", "noauth"}, {"udp", true}, {"userLevel", kUserLevel}});
-    inbound["sniffing"] = Json::object({{"enabled", false}});
-    config["inbounds"] = Json::array({std::move(inbound)});
+        Json inbound = Json::object();
+        inbound["tag"] = "in_proxy";
+        inbound["port"] = 10807;
+        inbound["protocol"] = "socks";
+        inbound["listen"] = "127.0.0.1";
+        inbound["settings"] =
+            Json::object({{"auth", "noauth"}, {"udp", true}, {"userLevel", kUserLevel}});
+        inbound["sniffing"] = Json::object({{"enabled", false}});
+        config["inbounds"] = Json::array({std::move(inbound)});
 
-    Json direct = Json::object();
-    direct["tag"] = "direct";
-    direct["protocol"] = "freedom";
-    direct["streamSettings"] =
-        Json::object({{"sockopt", Json::object({{"domainStrategy", "UseIP"}})}});
-    Json blackhole = Json::object({{"tag", "blackhole"}, {"protocol", "blackhole"}});
-    config["outbounds"] = Json::array({std::move(proxy), std::move(direct), std::move(blackhole)});
+        // The proxy outbound goes in front of these two.
+        Json direct = Json::object();
+        direct["tag"] = "direct";
+        direct["protocol"] = "freedom";
+        direct["streamSettings"] =
+            Json::object({{"sockopt", Json::object({{"domainStrategy", "UseIP"}})}});
+        Json blackhole = Json::object({{"tag", "blackhole"}, {"protocol", "blackhole"}});
+        config["outbounds"] = Json::array({std::move(direct), std::move(blackhole)});
 
-    config["dns"] = Json::object({{"servers", Json::array({"8.8.8.8", "8.8.4.4"})}});
+        config["dns"] = Json::object({{"servers", Json::array({"8.8.8.8", "8.8.4.4"})}});
 
-    // Spelled "UseIp" here and "UseIP" in the direct outbound: both spellings are part of the
-    // output.
-    Json routing = Json::object();
-    routing["domainStrategy"] = "UseIp";
-    routing["rules"] = Json::array();
-    routing["balancers"] = Json::array();
-    config["routing"] = std::move(routing);
-    return config;
+        // Spelled "UseIp" here and "UseIP" in the direct outbound: both spellings are part of
+        // the output.
+        Json routing = Json::object();
+        routing["domainStrategy"] = "UseIp";
+        routing["rules"] = Json::array();
+        routing["balancers"] = Json::array();
+        config["routing"] = std::move(routing);
+
+        json::prune(config);
+        return config;
+    }();
+    return fixed;
 }
 
 }  // namespace
 
 Json shareLinkConfig(std::string_view link) {
-    Json config = configTemplateAround(proxyFor(link));
-    json::prune(config);
+    // Pruning is local to each value, so the proxy outbound is pruned alone (it always keeps
+    // its tag and protocol) and placed into the pruned template.
+    Json proxy = proxyFor(link);
+    json::prune(proxy);
+    Json config = fixedTemplate();
+    auto& outbounds = config["outbounds"].get_ref<Json::array_t&>();
+    outbounds.insert(outbounds.begin(), std::move(proxy));
     return config;
 }
 

@@ -23,6 +23,7 @@ std::optional<std::string> nonEmpty(std::optional<std::string> value) {
 
 Json proxyOutbound(std::string_view protocol, Json settings, Json stream) {
     Json outbound = Json::object();
+    json::reserve(outbound, 5);
     outbound["tag"] = "proxy";
     outbound["protocol"] = std::string(protocol);
     outbound["settings"] = std::move(settings);

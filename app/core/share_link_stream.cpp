@@ -135,6 +135,7 @@ std::string applyXhttp(Json& stream, const TransportInput& in) {
 
 Json streamTemplate() {
     Json stream = Json::object();
+    json::reserve(stream, 16);  // the template's 13 keys and those added after them
     stream["network"] = "tcp";
     stream["security"] = "";
     for (const char* key :

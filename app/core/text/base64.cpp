@@ -1,5 +1,7 @@
 #include "core/text/base64.h"
 
+#include <algorithm>
+
 #include <array>
 #include <cstdint>
 
@@ -116,9 +118,20 @@ std::string padded(std::string_view text) {
 std::optional<std::string> decodeLenientText(std::string_view text) {
     std::string compact;
     compact.reserve(text.size());
-    for (const char32_t c : text::codePoints(text)) {
-        if (!text::isSpace(c)) {
-            text::appendUtf8(compact, c);
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        // Subscription bodies are ASCII: skip decoding them into code points.
+        for (const char c : text) {
+            if (c != ' ' && (c < '\t' || c > '\r')) {
+                compact.push_back(c);
+            }
+        }
+    } else {
+        for (const char32_t c : text::codePoints(text)) {
+            if (!text::isSpace(c)) {
+                text::appendUtf8(compact, c);
+            }
         }
     }
     const std::optional<std::string> bytes = decode(padded(compact));

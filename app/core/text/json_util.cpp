@@ -101,28 +101,38 @@ const Json* find(const Json& object, std::string_view key) {
 }
 
 void prune(Json& value) {
+    // Containers are rebuilt only from their first dropped child on; most keep every child.
     if (value.is_object()) {
-        auto& members = value.get_ref<Json::object_t&>();
+        // The map's own operator[] looks keys up; this walks its vector by position.
+        auto& members = static_cast<Json::object_t::Container&>(value.get_ref<Json::object_t&>());
+        std::size_t first = 0;
+        while (first < members.size() && !pruneChild(members[first].second)) {
+            ++first;
+        }
+        if (first == members.size()) {
+            return;
+        }
         Json::object_t kept;
-        kept.reserve(members.size());
-        for (auto& member : members) {
-            if (!pruneChild(member.second)) {
-                // Keys are unique already, so the plain vector append keeps order without the
-                // map's duplicate search.
-                kept.push_back({member.first, std::move(member.second)});
+        kept.reserve(members.size() - 1);
+        for (std::size_t i = 0; i < first; ++i) {
+            // Keys are unique already: a plain append keeps the order without a search.
+            kept.emplace_back(members[i].first, std::move(members[i].second));
+        }
+        for (std::size_t i = first + 1; i < members.size(); ++i) {
+            if (!pruneChild(members[i].second)) {
+                kept.emplace_back(members[i].first, std::move(members[i].second));
             }
         }
-        members = std::move(kept);
+        value.get_ref<Json::object_t&>() = std::move(kept);
     } else if (value.is_array()) {
-        auto& elements = value.get_ref<Json::array_t&>();
-        Json::array_t kept;
-        kept.reserve(elements.size());
-        for (auto& element : elements) {
-            if (!pruneChild(element)) {
-                kept.push_back(std::move(element));
-            }
-        }
-        elements = std::move(kept);
+        std::erase_if(value.get_ref<Json::array_t&>(),
+                      [](Json& element) { return pruneChild(element); });
+    }
+}
+
+void reserve(Json& object, std::size_t keys) {
+    if (object.is_object()) {
+        object.get_ref<Json::object_t&>().reserve(keys);
     }
 }
 

@@ -36,6 +36,11 @@ bool has(const Json& object, std::string_view key);
 // object[key] when object is an object that holds key (null included), else nullptr.
 const Json* find(const Json& object, std::string_view key);
 
+// Makes room for `keys` members in an object. Objects keep their members in a vector whose
+// elements have a const key, so growing it copies every member (deeply) instead of moving it:
+// reserve before inserting into objects that already hold large values.
+void reserve(Json& object, std::size_t keys);
+
 // Removes, recursively, every null, every object and array that is (or becomes) empty.
 // Empty strings and false stay. A top-level value that becomes empty is left empty.
 void prune(Json& value);

@@ -149,6 +149,16 @@ std::string decodeUtf8(std::string_view bytes) {
     out.reserve(bytes.size());
     std::size_t pos = 0;
     while (pos < bytes.size()) {
+        // Copy runs of ASCII in one go; most text is mostly ASCII.
+        std::size_t end = pos;
+        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) {
+            ++end;
+        }
+        if (end > pos) {
+            out.append(bytes.substr(pos, end - pos));
+            pos = end;
+            continue;
+        }
         const Step step = decodeStep(bytes, pos);
         if (step.valid) {
             out.append(bytes.substr(pos, step.length));

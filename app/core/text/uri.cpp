@@ -242,10 +242,26 @@ std::vector<std::pair<std::string, std::string>> Uri::queryItems() const {
 }
 
 std::optional<std::string> Uri::queryParameter(std::string_view name) const {
-    for (auto& [itemName, value] : queryItems()) {
-        if (itemName == name) {
-            return std::move(value);
+    // Decodes only what it must: names without escapes compare as written, and only the value
+    // asked for is decoded.
+    if (!query) {
+        return std::nullopt;
+    }
+    std::string_view rest = *query;
+    while (!rest.empty()) {
+        const std::size_t amp = rest.find('&');
+        const std::string_view piece = rest.substr(0, amp);
+        rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+        if (piece.empty()) {
+            continue;
         }
+        const std::size_t eq = piece.find('=');
+        const std::string_view rawName = piece.substr(0, eq);
+        const bool escaped = rawName.find_first_of("%+") != std::string_view::npos;
+        if (escaped ? decodeOrRaw(rawName) != name : rawName != name) {
+            continue;
+        }
+        return eq == std::string_view::npos ? std::string() : decodeOrRaw(piece.substr(eq + 1));
     }
     return std::nullopt;
 }
