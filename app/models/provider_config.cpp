@@ -27,6 +27,7 @@ ProviderConfig ProviderConfig::fromPayload(const Json& object) {
 Json ProviderConfig::toJson() const {
     using models::textOrNull;
     Json object = Json::object();
+    json::reserve(object, 12);
     object["provider"] = provider;
     object["name"] = name;
     object["renew_url"] = textOrNull(renewUrl);

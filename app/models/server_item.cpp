@@ -20,6 +20,7 @@ ServerItem ServerItem::fromJson(const Json& object) {
 Json ServerItem::toJson() const {
     using models::textOrNull;
     Json object = Json::object();
+    json::reserve(object, 5);
     object["name"] = name;
     object["link"] = textOrNull(link);
     object["json"] = textOrNull(json);

@@ -58,6 +58,7 @@ Json Subscription::toJson() const {
         serverList.push_back(server.toJson());
     }
     Json object = Json::object();
+    json::reserve(object, 13);
     object["id"] = id;
     object["url"] = url;
     object["name"] = name;
