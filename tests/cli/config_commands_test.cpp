@@ -1,8 +1,6 @@
 // The configuration commands of zelvan-cli, run as real processes.
 #include <gtest/gtest.h>
 
-#include <QEventLoop>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <fstream>
 
@@ -10,16 +8,13 @@
 #include "core/lang.h"
 #include "core/server_info.h"
 #include "core/share_link.h"
+#include "support/cli_process.h"
 #include "support/local_http_server.h"
 
 namespace zelvan {
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using testing::CliRun;
 
 constexpr const char* kLink =
     "vless://11111111-2222-3333-4444-555555555555@example.com:443?type=ws&path=%2Fws&"
@@ -27,19 +22,8 @@ constexpr const char* kLink =
 
 class ConfigCommandsTest : public ::testing::Test {
 protected:
-    // Runs the tool while this process's event loop keeps serving (a local server may answer it).
     CliRun cli(const QStringList& args, const std::string& input = "") {
-        QProcess process;
-        QEventLoop loop;
-        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-        process.start(ZELVAN_CLI_PATH, QStringList{"--data-dir", temp.path()} + args);
-        process.write(input.data(), static_cast<qint64>(input.size()));
-        process.closeWriteChannel();
-        if (process.state() != QProcess::NotRunning) {
-            loop.exec();
-        }
-        return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-                process.readAllStandardError().toStdString()};
+        return testing::runCli(temp.path(), args, input);
     }
 
     QString file(const std::string& name, const std::string& content) {

@@ -1,31 +1,21 @@
 // zelvan-cli run as a real process over a temporary data folder.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "models/app_settings.h"
 #include "models/subscription.h"
 #include "services/storage.h"
+#include "support/cli_process.h"
 
 namespace zelvan {
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using testing::CliRun;
 
 class CliTest : public ::testing::Test {
 protected:
-    CliRun cli(const QStringList& args) {
-        QProcess process;
-        process.start(ZELVAN_CLI_PATH, QStringList{"--data-dir", temp.path()} + args);
-        EXPECT_TRUE(process.waitForFinished(20000));
-        return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-                process.readAllStandardError().toStdString()};
-    }
+    CliRun cli(const QStringList& args) { return testing::runCli(temp.path(), args); }
     SecureStore store() { return SecureStore(temp.path().toStdString()); }
 
     QTemporaryDir temp;
