@@ -12,6 +12,8 @@
 namespace zelvan {
 namespace {
 
+using json::present;
+
 constexpr std::string_view kProxy = "proxy";
 constexpr std::string_view kDirect = "direct";
 constexpr std::string_view kBlock = "block";
@@ -25,16 +27,6 @@ void requireObject(const Json& config) {
     if (!config.is_object()) {
         fail("the configuration must be a JSON object");
     }
-}
-
-// object[key] when object is an object holding a non-null value there.
-const Json* present(const Json& object, std::string_view key) {
-    const Json* value = json::find(object, key);
-    return value != nullptr && !value->is_null() ? value : nullptr;
-}
-
-Json* present(Json& object, std::string_view key) {
-    return const_cast<Json*>(present(std::as_const(object), key));
 }
 
 // Absent, null, or a value whose text form is "" (only the empty string has that form).

@@ -9,15 +9,11 @@
 namespace zelvan {
 namespace {
 
+using json::present;
+
 const Json& emptyObject() {
     static const Json empty = Json::object();
     return empty;
-}
-
-// object[key] when it is present and not null.
-const Json* present(const Json& object, std::string_view key) {
-    const Json* value = json::find(object, key);
-    return value != nullptr && !value->is_null() ? value : nullptr;
 }
 
 // object[key] when it is an object; an empty object otherwise.

@@ -3,10 +3,7 @@
 namespace zelvan::models {
 namespace {
 
-const Json* present(const Json& object, std::string_view key) {
-    const Json* value = json::find(object, key);
-    return value != nullptr && !value->is_null() ? value : nullptr;
-}
+using json::present;
 
 [[noreturn]] void wrongType(std::string_view key, std::string_view expected) {
     throw DecodeError("\"" + std::string(key) + "\" must be " + std::string(expected));

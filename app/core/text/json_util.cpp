@@ -136,4 +136,13 @@ void reserve(Json& object, std::size_t keys) {
     }
 }
 
+const Json* present(const Json& object, std::string_view key) {
+    const Json* value = find(object, key);
+    return value != nullptr && !value->is_null() ? value : nullptr;
+}
+
+Json* present(Json& object, std::string_view key) {
+    return const_cast<Json*>(present(std::as_const(object), key));
+}
+
 }  // namespace zelvan::json

@@ -35,6 +35,9 @@ std::optional<std::int64_t> asInt(const Json& value);
 bool has(const Json& object, std::string_view key);
 // object[key] when object is an object that holds key (null included), else nullptr.
 const Json* find(const Json& object, std::string_view key);
+// object[key] when it is there and not null, else nullptr.
+const Json* present(const Json& object, std::string_view key);
+Json* present(Json& object, std::string_view key);
 
 // Makes room for `keys` members in an object. Objects keep their members in a vector whose
 // elements have a const key, so growing it copies every member (deeply) instead of moving it:
