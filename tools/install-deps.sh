@@ -13,7 +13,7 @@ packages=(
     qml6-module-qttest qml6-module-qt-labs-platform qml6-module-qtquick-dialogs
     qml6-module-qtquick-shapes fonts-material-design-icons-iconfont
     # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev xvfb dbus procps
+    libgtest-dev libgmock-dev libbenchmark-dev xvfb dbus procps libcap2-bin
 )
 
 missing=()
