@@ -14,6 +14,8 @@ packages=(
     qml6-module-qtquick-shapes fonts-material-design-icons-iconfont
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb dbus procps libcap2-bin
+    # end-to-end peers
+    v2ray openssl
 )
 
 missing=()
