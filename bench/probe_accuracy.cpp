@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <numeric>
 
-#include "core/config_builder.h"
 #include "e2e/v2ray_peer.h"
 #include "services/desktop_engine.h"
 #include "support/delay_relay.h"
@@ -78,10 +77,6 @@ int main(int argc, char** argv) {
     options.coreDir = coreDir.path();
     options.primaryCheckUrl = settings.pingUrl;
     options.fallbackCheckUrl = settings.pingUrl;
-    options.probeConfig = [](const ServerItem& item, const AppSettings& s, int port) {
-        return ConfigBuilder::forProbe(item, port, s);
-    };
-    options.tunConfig = options.probeConfig;
     DesktopEngine engine([](const CoreStatus&) {}, [&] { return settings; }, options);
 
     std::printf("%-8s %-14s %-14s %-14s %-10s\n", "delay", "true RTT (ms)", "probe median",

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "core/config_builder.h"
 #include "core/lang.h"
 #include "services/async.h"
 #include "services/core_containment.h"
@@ -102,6 +103,16 @@ DesktopEngine::DesktopEngine(StatusCallback onStatus, SettingsSource getSettings
       onStatus_(std::move(onStatus)),
       getSettings_(std::move(getSettings)),
       options_(std::move(options)) {
+    if (!options_.tunConfig) {
+        options_.tunConfig = [](const ServerItem& server, const AppSettings& settings, int port) {
+            return ConfigBuilder::forWindowsTun(server, port, settings);
+        };
+    }
+    if (!options_.probeConfig) {
+        options_.probeConfig = [](const ServerItem& server, const AppSettings& settings, int port) {
+            return ConfigBuilder::forProbe(server, port, settings);
+        };
+    }
     coreDir_ = options_.coreDir.isEmpty()
                    ? QDir(QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath())
                          .filePath("core")
@@ -145,9 +156,6 @@ QCoro::Task<bool> DesktopEngine::connect(ServerItem server, std::string name) {
     if (!QFileInfo(executable).isFile()) {
         const std::string path = QDir::toNativeSeparators(executable).toStdString();
         throw MessageError(zelvan::tr("Не найдено ядро: " + path, "VPN core not found: " + path));
-    }
-    if (!options_.tunConfig) {
-        throw std::logic_error("the engine was made without a tunnel configuration builder");
     }
     statsPort_ = _freePort();
     const std::string config = options_.tunConfig(server, getSettings_(), statsPort_);
@@ -272,9 +280,6 @@ QCoro::Task<std::int64_t> DesktopEngine::ping(ServerItem server) {
         co_await process->start();
         if (!self) {
             co_return -1;
-        }
-        if (!options_.probeConfig) {
-            throw std::logic_error("the engine was made without a probe configuration builder");
         }
         const std::string config = options_.probeConfig(server, getSettings_(), port);
         _addLog(prefix + describeProbeConfig(config));

@@ -44,9 +44,10 @@ public:
     static constexpr int kPortAttempts = 50;
 
     struct Options {
-        // The tunnel configuration of a connection.
+        // The tunnel configuration of a connection; empty: the configuration builder's.
         ConfigSource tunConfig;
-        // The configuration of a latency probe; the port is its local HTTP proxy.
+        // The configuration of a latency probe, whose port is its local HTTP proxy; empty: the
+        // configuration builder's.
         ConfigSource probeConfig;
         // Answer 204 to a plain GET; the primary one unless the settings name another.
         std::string primaryCheckUrl = ZELVAN_PRIMARY_CHECK_URL;

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/config_builder.h"
 #include "core/text/base64.h"
 #include "e2e/v2ray_peer.h"
 #include "services/desktop_engine.h"
@@ -144,12 +143,6 @@ protected:
         options.primaryCheckUrl = checkServer.url("/generate_204");
         options.fallbackCheckUrl = checkServer.url("/fallback_204");
         options.probeLimit = std::chrono::milliseconds(5000);
-        options.probeConfig = [](const ServerItem& server, const AppSettings& s, int port) {
-            return ConfigBuilder::forProbe(server, port, s);
-        };
-        options.tunConfig = [](const ServerItem& server, const AppSettings& s, int port) {
-            return ConfigBuilder::forWindowsTun(server, port, s);
-        };
         engine = std::make_unique<DesktopEngine>([](const CoreStatus&) {},
                                                  [this] { return settings; }, options);
     }
