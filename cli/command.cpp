@@ -4,6 +4,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "core/text/text.h"
+
 namespace zelvan::cli {
 
 Context::Context(std::vector<std::string> args, std::filesystem::path dataFolder)
@@ -15,6 +17,8 @@ QCoro::Task<AppController*> Context::controller() {
     if (!controller_) {
         AppController::Options options;
         options.dataFolder = dataFolder_;
+        // One command, then the process ends: refreshes run only when asked for.
+        options.backgroundRefresh = false;
         controller_ = std::make_unique<AppController>(std::move(options));
         co_await controller_->init();
     }
@@ -24,7 +28,7 @@ QCoro::Task<AppController*> Context::controller() {
 const std::vector<Command>& commands() {
     static const std::vector<Command> all = [] {
         std::vector<Command> table;
-        for (auto group : {stateCommands, configCommands}) {
+        for (auto group : {stateCommands, subscriptionCommands, configCommands}) {
             for (Command& command : group()) {
                 table.push_back(std::move(command));
             }
@@ -32,6 +36,31 @@ const std::vector<Command>& commands() {
         return table;
     }();
     return all;
+}
+
+const Subscription* findSubscriptionArg(const AppController& controller, const std::string& arg) {
+    if (const Subscription* byId = controller.findSubscription(arg)) {
+        return byId;
+    }
+    const std::vector<Subscription>& subs = controller.subscriptions();
+    const std::optional<std::int64_t> position = text::parseInt(arg);
+    if (position && *position >= 1 && *position <= static_cast<std::int64_t>(subs.size())) {
+        return &subs[static_cast<std::size_t>(*position - 1)];
+    }
+    return nullptr;
+}
+
+std::string pingText(const std::optional<std::int64_t>& ping) {
+    if (!ping) {
+        return "";
+    }
+    if (*ping == AppController::kPingFailed) {
+        return "no answer";
+    }
+    if (*ping < 0) {
+        return "error";
+    }
+    return std::to_string(*ping) + " ms";
 }
 
 std::optional<std::string> ParsedArgs::option(const std::string& name) const {

@@ -57,8 +57,16 @@ struct Command {
 };
 
 // Each group of commands lives in its own file.
-std::vector<Command> stateCommands();   // settings, list, select
-std::vector<Command> configCommands();  // convert, config, describe, parse, fetch, link
+std::vector<Command> stateCommands();         // settings, list, select
+std::vector<Command> subscriptionCommands();  // add, remove, refresh, ping, json
+std::vector<Command> configCommands();        // convert, config, describe, parse, fetch, link
+
+// The subscription named on the command line: its id, else its 1-based position in the list.
+// Null when neither matches.
+const Subscription* findSubscriptionArg(const AppController& controller, const std::string& arg);
+
+// A measured latency for people: "123 ms", "no answer" (-1), "error" (-2); "" when not measured.
+std::string pingText(const std::optional<std::int64_t>& ping);
 
 // Every command, in the order --help lists them.
 const std::vector<Command>& commands();

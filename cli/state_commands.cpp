@@ -2,10 +2,27 @@
 #include <iostream>
 
 #include "cli/command.h"
+#include "core/display_format.h"
+#include "core/server_info.h"
 #include "core/text/text.h"
 
 namespace zelvan::cli {
 namespace {
+
+// Traffic and expiry of a subscription, as far as its server tells them; "" when it tells none.
+std::string subscriptionFacts(const Subscription& sub) {
+    std::vector<std::string> facts;
+    const std::int64_t used = sub.upload + sub.download;
+    if (sub.total > 0) {
+        facts.push_back("used " + formatBytes(used) + " of " + formatBytes(sub.total));
+    } else if (used > 0) {
+        facts.push_back("used " + formatBytes(used));
+    }
+    if (sub.expiresAt) {
+        facts.push_back((sub.expired() ? "expired " : "expires ") + formatDate(*sub.expiresAt));
+    }
+    return text::join(facts, ", ");
+}
 
 QCoro::Task<int> settingsCommand(Context& context) {
     const std::vector<std::string>& args = context.args();
@@ -39,11 +56,16 @@ QCoro::Task<int> listCommand(Context& context) {
             sub.name.empty() ? (sub.isLocalGroup() ? "Keys" : sub.host()) : sub.name;
         std::cout << position << ". " << title << "  [" << sub.id << "]"
                   << (sub.url.empty() ? "" : "  " + sub.url) << "\n";
+        if (const std::string facts = subscriptionFacts(sub); !facts.empty()) {
+            std::cout << "    " << facts << "\n";
+        }
         int index = 0;
         for (const ServerItem& server : sub.servers) {
             const bool isCurrent = &sub == selected && &server == current;
+            const std::string ping = pingText(server.ping);
             std::cout << (isCurrent ? "  * " : "    ") << index++ << "  "
-                      << (server.name.empty() ? "(unnamed)" : server.name) << "\n";
+                      << (server.name.empty() ? "(unnamed)" : server.name) << "  "
+                      << ServerInfo::label(server) << (ping.empty() ? "" : "  " + ping) << "\n";
         }
     }
     if (position == 0) {
@@ -58,18 +80,7 @@ QCoro::Task<int> selectCommand(Context& context) {
         co_return fail("usage: select SUB INDEX", kUsageError);
     }
     AppController* controller = co_await context.controller();
-    const std::vector<Subscription>& subs = controller->subscriptions();
-    const Subscription* target = nullptr;
-    for (const Subscription& sub : subs) {
-        if (sub.id == args[0]) {
-            target = &sub;
-        }
-    }
-    const std::optional<std::int64_t> position = text::parseInt(args[0]);
-    if (target == nullptr && position && *position >= 1 &&
-        *position <= static_cast<std::int64_t>(subs.size())) {
-        target = &subs[static_cast<std::size_t>(*position - 1)];
-    }
+    const Subscription* target = findSubscriptionArg(*controller, args[0]);
     if (target == nullptr) {
         co_return fail("no subscription " + args[0] + " (see list)", kUsageError);
     }
@@ -89,7 +100,8 @@ std::vector<Command> stateCommands() {
     return {
         {"settings", "[KEY VALUE]", "print the settings, or set one and print them",
          settingsCommand},
-        {"list", "", "list subscriptions and servers; * marks the selection", listCommand},
+        {"list", "", "servers with label and latency, traffic, expiry; * marks the selection",
+         listCommand},
         {"select", "SUB INDEX", "select server INDEX (from 0) of SUB (an id or a 1-based position)",
          selectCommand},
     };

@@ -9,6 +9,7 @@
 #include "services/async.h"
 #include "services/device_info.h"
 #include "services/errors.h"
+#include "services/latch.h"
 
 namespace zelvan {
 namespace {
@@ -32,7 +33,13 @@ AppController::AppController(Options options, QObject* parent)
     }
 }
 
-AppController::~AppController() = default;
+AppController::~AppController() {
+    // Probes waiting for a slot wake up, see that the controller is gone and end, instead of
+    // sleeping for ever.
+    for (const std::shared_ptr<Latch>& waiter : std::exchange(_pingWaiters, {})) {
+        waiter->release();
+    }
+}
 
 QCoro::Task<> AppController::init() {
     deviceInfo_["os"] = options_.deviceOs;
@@ -50,6 +57,15 @@ QCoro::Task<> AppController::init() {
         co_await backUpUnreadable(store_keys::kSettings, *storedSettings, settingsError);
     }
     Lang::setCurrent(settings_.language);
+
+    if (options_.platformFactory) {
+        api_ = options_.platformFactory(store_, deviceInfo_);
+        co_await api_->init();
+    }
+    // The hardware id is the one the device identity keeps in the store; a first start has none
+    // yet.
+    const std::string hwid = (co_await store_.read(store_keys::kHwid)).value_or("");
+    subs_ = std::make_unique<SubscriptionService>(deviceInfo_, hwid, options_.subscriptionOptions);
 
     const std::optional<std::string> storedSubs = co_await store_.read(store_keys::kSubscriptions);
     std::string subsError;
@@ -76,8 +92,8 @@ QCoro::Task<> AppController::init() {
 
     if (std::optional<std::string> collapsed = co_await store_.read(store_keys::kCollapsed)) {
         for (std::string& id : text::split(*collapsed, ",")) {
-            if (!id.empty()) {
-                collapsedIds_.insert(std::move(id));
+            if (!id.empty() && !isCollapsed(id)) {
+                collapsedIds_.push_back(std::move(id));
             }
         }
     }
@@ -96,6 +112,14 @@ QCoro::Task<> AppController::init() {
 
     if (settings_.autoConnect && currentServer() != nullptr) {
         detach(connect(), "auto-connect: ");
+    }
+    if (options_.backgroundRefresh) {
+        detach(refreshAll(), "refresh: ");
+        _refreshTimer = std::make_unique<QTimer>();
+        _refreshTimer->setInterval(options_.refreshInterval);
+        QObject::connect(_refreshTimer.get(), &QTimer::timeout, this,
+                         [this] { detach(refreshAll(), "refresh: "); });
+        _refreshTimer->start();
     }
 }
 
@@ -128,6 +152,18 @@ const ServerItem* AppController::currentServer() const {
     const auto last = static_cast<std::int64_t>(sub->servers.size()) - 1;
     return &sub->servers[static_cast<std::size_t>(
         std::clamp<std::int64_t>(selectedIndex_, 0, last))];
+}
+
+const Subscription* AppController::findSubscription(const std::string& id) const {
+    auto match = std::find_if(subscriptions_.begin(), subscriptions_.end(),
+                              [&](const Subscription& sub) { return sub.id == id; });
+    return match != subscriptions_.end() ? &*match : nullptr;
+}
+
+Subscription* AppController::findSub(const std::string& id) {
+    auto match = std::find_if(subscriptions_.begin(), subscriptions_.end(),
+                              [&](const Subscription& sub) { return sub.id == id; });
+    return match != subscriptions_.end() ? &*match : nullptr;
 }
 
 VpnEngine& AppController::engine() {
@@ -274,7 +310,12 @@ void AppController::_toast(std::string text, bool ok) {
 
 void AppController::dispose() {
     _disposed = true;
+    _refreshTimer.reset();
     QObject::disconnect(this, &AppController::changed, nullptr, nullptr);
+}
+
+void AppController::writeLater(const char* key, std::string value) {
+    detach(store_.write(key, std::move(value)), std::string("store: ") + key + ": ");
 }
 
 void AppController::notifyListeners() {

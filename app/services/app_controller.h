@@ -5,8 +5,10 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QTimer>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,7 +21,9 @@
 #include "models/app_settings.h"
 #include "models/core_status.h"
 #include "models/subscription.h"
+#include "services/provider_platform.h"
 #include "services/storage.h"
+#include "services/subscription_service.h"
 #include "services/vpn_engine.h"
 
 namespace zelvan {
@@ -38,18 +42,43 @@ inline constexpr const char* kHwid = "hwid";
 inline constexpr const char* kTrayHintShown = "tray_hint_shown";
 }  // namespace store_keys
 
+class Latch;
+
 class AppController : public QObject {
     Q_OBJECT
 
 public:
+    // Every subscription is downloaded again this often.
+    static constexpr std::chrono::milliseconds kRefreshInterval{1'800'000};
+    // A latency probe that has not answered by then counts as failed (-1).
+    static constexpr std::chrono::milliseconds kProbeLimit{7'000};
+    // Probes running at once over all measurement runs: each one runs a core process.
+    static constexpr int kPingSlots = 6;
+    // Latency values that are no measurement.
+    static constexpr std::int64_t kPingFailed = -1;
+    static constexpr std::int64_t kPingError = -2;
+
     struct Options {
         // Where the secure store keeps its values.
         std::filesystem::path dataFolder = SecureStore::defaultFolder();
-        // Makes the engine on first use; without one, connecting fails with a clear message.
+        // Makes the engine on first use; without one, connecting fails with a clear message
+        // and nothing is measured.
         EngineFactory engineFactory;
+        // Makes the provider platform's client at start-up; without one, locked links are
+        // refused and subscriptions carry no seller metadata.
+        PlatformFactory platformFactory;
         // The operating system's description of itself.
         std::function<DeviceFacts()> deviceFacts;
         std::string deviceOs;
+        // How subscriptions are downloaded (time limit, proxy).
+        SubscriptionService::Options subscriptionOptions;
+        // The clipboard as plain text; without one the clipboard counts as empty.
+        std::function<std::string()> clipboardText;
+        // Refresh every subscription at start-up and then every refreshInterval. Off for the
+        // command-line tool, which runs one command and ends.
+        bool backgroundRefresh = true;
+        std::chrono::milliseconds refreshInterval = kRefreshInterval;
+        std::chrono::milliseconds probeLimit = kProbeLimit;
     };
 
     explicit AppController(Options options, QObject* parent = nullptr);
@@ -72,7 +101,8 @@ public:
     bool ready() const { return ready_; }
     const std::set<std::string>& pingingIds() const { return pingingIds_; }
     const std::set<std::string>& refreshingIds() const { return refreshingIds_; }
-    const std::set<std::string>& collapsedIds() const { return collapsedIds_; }
+    // In the order they were collapsed, which is the order they are stored in.
+    const std::vector<std::string>& collapsedIds() const { return collapsedIds_; }
     const std::optional<bool>& messageOk() const { return messageOk_; }
     const std::optional<std::string>& lastMessage() const { return lastMessage_; }
     const CoreStatus& status() const { return status_; }
@@ -85,6 +115,21 @@ public:
 
     // The engine, made on first use.
     VpnEngine& engine();
+    // Whether there is an engine to connect and measure with.
+    bool hasEngine() const {
+        return engine_ != nullptr || static_cast<bool>(options_.engineFactory);
+    }
+
+    // A subscription by id; null when there is none (any more).
+    const Subscription* findSubscription(const std::string& id) const;
+    // Servers of some subscription are being measured.
+    bool pinging() const { return !pingingIds_.empty(); }
+    bool isCollapsed(const std::string& subscriptionId) const;
+    // False when a seller asks that the catalog of other sellers not be offered.
+    bool showCatalog() const;
+    // The selected server's base configuration as indented JSON, for copying. Absent without a
+    // server, and when the seller hides server details.
+    std::optional<std::string> selectedServerJson() const;
 
     // --- operations
     QCoro::Task<> select(std::string subscriptionId, std::int64_t index);
@@ -93,8 +138,33 @@ public:
     QCoro::Task<> toggle();
     QCoro::Task<> saveSettings(bool reconnect = false);
     QCoro::Task<> finishOnboarding();
+
+    // Adds whatever `text` holds: a deep link, a subscription URL, a JSON configuration or
+    // share links. True when something was added or selected; every outcome shows a message,
+    // except for a blank text.
+    QCoro::Task<bool> addFromText(std::string text);
+    QCoro::Task<bool> addFromClipboard();
+    // Downloads and adds a subscription, then measures it; a URL already present is
+    // refreshed instead.
+    QCoro::Task<bool> addSubscriptionUrl(std::string url, bool lockedLink = false);
+    // Opens a seller's locked link through the provider platform.
+    QCoro::Task<bool> addLockedLink(std::string code);
+    QCoro::Task<> removeSubscription(std::string subscriptionId);
+
+    // Downloads a subscription again. Does nothing for the local group of keys or while the
+    // same subscription is being refreshed. Unless quiet, the outcome is shown.
+    QCoro::Task<> refresh(std::string subscriptionId, bool quiet = false);
+    // Refreshes every subscription quietly, one after the other.
+    QCoro::Task<> refreshAll();
+    // Measures one subscription's servers; without an id, those of the expanded subscriptions
+    // (all of them when every one is collapsed). The values are stored at the end.
+    QCoro::Task<> pingAll(std::optional<std::string> subscriptionId = std::nullopt);
     // Cancels the latency run of one subscription, or every run.
     void cancelPing(std::optional<std::string> subscriptionId = std::nullopt);
+    void toggleCollapsed(std::string subscriptionId);
+
+    // 12 characters, each a digit or a lower-case Latin letter, from a secure random source.
+    static std::string _newId();
     // Returns the pending message and clears it; messageOk keeps its value.
     std::optional<std::string> takeMessage();
     // Shows a user message: ok for a success, false for a failure.
@@ -112,6 +182,32 @@ signals:
     void changed();
 
 private:
+    Subscription* findSub(const std::string& id);
+    const Subscription* findSubscriptionByUrl(const std::string& url) const;
+    // The first subscription without URL, locked link or seller lock; null when there is none.
+    Subscription* _localGroup();
+    QCoro::Task<bool> _addLocalServers(std::vector<ServerItem> items);
+    void _addAndSelect(Subscription subscription);
+    QCoro::Task<> _refresh(std::string subscriptionId, bool quiet);
+    // The subscription with the seller's current metadata; unchanged when the platform is
+    // missing or fails.
+    QCoro::Task<Subscription> _syncProvider(Subscription subscription);
+    // Moves the subscription to its seller's first domain.
+    static void _applyDomainChange(Subscription& subscription);
+    QCoro::Task<> _pingSub(std::string subscriptionId, std::int64_t generation);
+    // One server's probe within a measurement run.
+    QCoro::Task<> _probe(std::string subscriptionId, std::int64_t generation, std::size_t index,
+                         ServerItem server);
+    // The engine's latency for `server`, kPingFailed past the probe limit, kPingError when the
+    // probe raised an error.
+    QCoro::Task<std::int64_t> _measure(ServerItem server);
+    std::int64_t generationOf(const std::string& subscriptionId) const;
+    QCoro::Task<> _pingSlot();
+    void _pingSlotFree();
+    void storeCollapsed();
+    // Starts a store write that nobody waits for; a failure only reaches the debug output.
+    void writeLater(const char* key, std::string value);
+
     void notifyListeners();
     // Reads a stored record; keeps an unreadable text under a backup key before anything can
     // overwrite it.
@@ -121,6 +217,8 @@ private:
     Options options_;
     SecureStore store_;
     std::unique_ptr<VpnEngine> engine_;
+    std::unique_ptr<ProviderPlatform> api_;
+    std::unique_ptr<SubscriptionService> subs_;
     AppSettings settings_;
     DeviceInfo deviceInfo_;
     std::vector<Subscription> subscriptions_;
@@ -130,12 +228,16 @@ private:
     bool ready_ = false;
     std::set<std::string> pingingIds_;
     std::set<std::string> refreshingIds_;
-    std::set<std::string> collapsedIds_;
+    std::vector<std::string> collapsedIds_;
+    int _pingSlots = kPingSlots;
+    // Probes waiting for a slot, first in first out.
+    std::deque<std::shared_ptr<Latch>> _pingWaiters;
     std::map<std::string, std::int64_t> _pingGeneration;
     std::optional<std::string> message_;
     std::optional<bool> messageOk_;
     std::optional<std::string> lastMessage_;
     CoreStatus status_;
+    std::unique_ptr<QTimer> _refreshTimer;
     std::int64_t _lastPushId = 0;
     bool _disposed = false;
     bool _userStopped = false;

@@ -71,10 +71,10 @@ TEST_F(CliTest, ListsAndSelectsServers) {
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(listed.out,
               "1. Keys  [first]\n"
-              "  * 0  alpha\n"
+              "  * 0  alpha  VLESS / TCP\n"
               "2. Seller  [second]  https://sub.example/x\n"
-              "    0  beta\n"
-              "    1  gamma\n");
+              "    0  beta  VLESS / TCP\n"
+              "    1  gamma  VLESS / TCP\n");
 
     EXPECT_EQ(cli({"select", "2", "1"}).out, "Selected gamma\n");
     EXPECT_EQ(store().readNow("selected"), "second|1");

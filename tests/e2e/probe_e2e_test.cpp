@@ -47,6 +47,9 @@ struct Case {
     std::function<std::string(int port)> wrongLink;  // empty: no wrong-credential case
 };
 
+// Test names show the case's name rather than its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 Json clients(Json list) {
     return {{"clients", std::move(list)}};
 }

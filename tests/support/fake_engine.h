@@ -2,18 +2,42 @@
 // An engine for controller tests: records every call and reports what the test chooses.
 
 #include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "services/latch.h"
 #include "services/vpn_engine.h"
 
 namespace zelvan::testing {
+
+// How one latency probe behaves.
+struct PingPlan {
+    std::int64_t value = -1;
+    // Answer only after this long.
+    std::chrono::milliseconds delay{0};
+    // Raise an error instead of answering.
+    bool fail = false;
+    // Never answer, until cancelPings (or the engine's end) stops the probe with -1.
+    bool hang = false;
+};
 
 class FakeEngine : public VpnEngine {
 public:
     FakeEngine(StatusCallback report, SettingsSource settings)
         : report(std::move(report)), settings(std::move(settings)) {}
+
+    ~FakeEngine() override {
+        *alive_ = false;
+        releaseHanging();
+    }
 
     // How connect behaves; by default it reports CONNECTING, then CONNECTED, and yields true.
     std::function<QCoro::Task<bool>(FakeEngine&, ServerItem)> onConnect;
@@ -25,6 +49,13 @@ public:
     int inits = 0;
     int cancelledPings = 0;
     bool running = false;
+
+    // Probe behaviour by server name; other servers follow defaultPing.
+    std::map<std::string, PingPlan> pingPlans;
+    PingPlan defaultPing;
+    std::vector<std::string> probed;  // server names, in the order their probes started
+    int probesRunning = 0;
+    int maxProbesRunning = 0;
 
     void reportState(const char* state) {
         CoreStatus status;
@@ -60,12 +91,51 @@ public:
         co_return;
     }
 
-    QCoro::Task<std::int64_t> ping(ServerItem) override { co_return -1; }
+    QCoro::Task<std::int64_t> ping(ServerItem server) override {
+        auto planned = pingPlans.find(server.name);
+        const PingPlan plan = planned != pingPlans.end() ? planned->second : defaultPing;
+        probed.push_back(server.name);
+        maxProbesRunning = std::max(maxProbesRunning, ++probesRunning);
+        if (plan.hang) {
+            auto stop = std::make_shared<Latch>();
+            hanging_.push_back(stop);
+            co_await *stop;
+            co_return -1;  // whoever released it has counted it as ended
+        }
+        if (plan.delay.count() > 0) {
+            const std::shared_ptr<bool> alive = alive_;
+            co_await QCoro::sleepFor(plan.delay);
+            if (!*alive) {
+                co_return -1;
+            }
+        }
+        --probesRunning;
+        if (plan.fail) {
+            throw std::runtime_error("probe crashed");
+        }
+        co_return plan.value;
+    }
 
-    void cancelPings() override { ++cancelledPings; }
+    // Ends the probes that never answer, as killing their cores would.
+    void cancelPings() override {
+        ++cancelledPings;
+        releaseHanging();
+    }
 
     StatusCallback report;
     SettingsSource settings;
+
+private:
+    void releaseHanging() {
+        for (const std::shared_ptr<Latch>& stop : std::exchange(hanging_, {})) {
+            --probesRunning;
+            stop->release();
+        }
+    }
+
+    std::vector<std::shared_ptr<Latch>> hanging_;
+    // Delayed probes outlive the engine when a test ends early.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace zelvan::testing

@@ -54,6 +54,7 @@ protected:
         AppController::Options options;
         options.dataFolder = folder;
         options.deviceOs = "linux";
+        options.backgroundRefresh = false;  // the stored URLs lead nowhere
         options.deviceFacts = [this] {
             if (deviceFails) {
                 throw std::runtime_error("no registry");
@@ -110,7 +111,7 @@ TEST_F(ControllerTest, LoadsViewStateAndDeviceDescription) {
     AppController& app = start();
     EXPECT_TRUE(app.ready());
     EXPECT_TRUE(app.onboarded());  // a stored subscription counts as having passed first run
-    EXPECT_EQ(app.collapsedIds(), (std::set<std::string>{"a", "b"}));
+    EXPECT_EQ(app.collapsedIds(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(app.lastPushId(), 41);
     EXPECT_EQ(app.settings().theme, "light");
     EXPECT_EQ(Lang::current(), "ru");

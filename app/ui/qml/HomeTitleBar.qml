@@ -1,0 +1,102 @@
+import QtQuick
+import Zelvan.Ui
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// Settings on the left, the brand in the middle, ping-all and the add menu on the right.
+Item {
+    id: bar
+    implicitHeight: 56
+    signal settingsRequested
+    signal addSubscriptionRequested
+    signal manualRequested
+    signal jsonRequested
+
+    component BarButton: ToolButton {
+        id: tool
+        property string iconName
+        property string tip
+        implicitWidth: 44
+        implicitHeight: 44
+        contentItem: Icon {
+            name: tool.iconName
+            color: Brand.text
+        }
+        ToolTip.visible: hovered && tip !== ""
+        ToolTip.text: tip
+        ToolTip.delay: 600
+    }
+
+    BarButton {
+        anchors.left: parent.left
+        anchors.leftMargin: 6
+        anchors.verticalCenter: parent.verticalCenter
+        iconName: "settings"
+        tip: Brand.tr("Настройки", "Settings")
+        onClicked: bar.settingsRequested()
+    }
+
+    Row {
+        anchors.centerIn: parent
+        spacing: 8
+        BrandMark {
+            size: 22
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Label {
+            text: "ZELVAN"
+            font.pixelSize: 16
+            font.weight: Font.Bold
+            font.letterSpacing: 3
+            color: Brand.text
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+
+    Row {
+        anchors.right: parent.right
+        anchors.rightMargin: 6
+        anchors.verticalCenter: parent.verticalCenter
+        BarButton {
+            visible: App.subscriptionCount > 0
+            iconName: App.pinging ? "stop" : "speed"
+            tip: App.pinging ? Brand.tr("Остановить пинг", "Stop ping")
+                             : Brand.tr("Проверить пинг", "Test ping")
+            onClicked: App.pinging ? App.cancelPing("") : App.pingAll("")
+        }
+        BarButton {
+            id: addButton
+            iconName: "add"
+            tip: Brand.tr("Добавить", "Add")
+            onClicked: addMenu.open()
+
+            Menu {
+                id: addMenu
+                y: addButton.height
+                MenuItem {
+                    text: Brand.tr("Добавить подписку", "Add subscription")
+                    onTriggered: bar.addSubscriptionRequested()
+                }
+                MenuItem {
+                    text: Brand.tr("Вставить из буфера обмена", "Paste from clipboard")
+                    onTriggered: App.addFromClipboard()
+                }
+                MenuItem {
+                    text: Brand.tr("Ручной ввод", "Manual entry")
+                    onTriggered: bar.manualRequested()
+                }
+                MenuItem {
+                    text: Brand.tr("Вставить JSON", "Paste JSON")
+                    onTriggered: bar.jsonRequested()
+                }
+                MenuItem {
+                    // A Menu keeps hidden items' space, so this one goes away entirely.
+                    height: visible ? implicitHeight : 0
+                    visible: App.subscriptionCount > 0
+                    text: Brand.tr("Копировать JSON", "Copy JSON")
+                    onTriggered: App.copyJson()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+
+// The server's latency: a spinner while it is being measured, "—" on failure, slow from 300 ms.
+Item {
+    id: badge
+    // Milliseconds, negative on failure; undefined when never measured.
+    property var ping
+    property bool pinging
+
+    readonly property bool measured: ping !== undefined && ping !== null
+    readonly property string mode: pinging && !measured ? "busy"
+                                 : !measured ? "none"
+                                 : ping < 0 ? "failed" : ping >= 300 ? "slow" : "good"
+    readonly property color tone: mode === "failed" ? Brand.bad : mode === "slow" ? Brand.slow : Brand.good
+    readonly property string text: mode === "failed" ? "—"
+                                 : mode === "slow" || mode === "good" ? ping + Brand.tr(" мс", " ms") : ""
+
+    implicitWidth: mode === "busy" ? 18 : mode === "none" ? 0 : label.implicitWidth + 14
+    implicitHeight: 22
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        width: 18
+        height: 18
+        padding: 0
+        running: badge.mode === "busy"
+        visible: running
+    }
+    Rectangle {
+        anchors.fill: parent
+        visible: badge.text !== ""
+        radius: 8
+        color: Brand.alpha(badge.tone, 0.14)
+        Label {
+            id: label
+            anchors.centerIn: parent
+            text: badge.text
+            textFormat: Text.PlainText
+            color: badge.tone
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+        }
+    }
+}

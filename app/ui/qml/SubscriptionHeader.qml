@@ -1,0 +1,197 @@
+import QtQuick
+import Zelvan.Ui
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// A subscription's header: collapse, name with lock and star, the information line, the traffic
+// bar, the actions and the seller's announcement.
+ColumnLayout {
+    id: header
+    // The list model's row (roles of HomeRowsModel).
+    required property var row
+    spacing: 2
+
+    signal removeConfirmed
+
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.topMargin: 8
+        spacing: 2
+
+        HeaderAction {
+            iconName: "expand_more"
+            tip: header.row.collapsed ? Brand.tr("Показать серверы", "Show servers")
+                                      : Brand.tr("Скрыть серверы", "Hide servers")
+            contentItem.rotation: header.row.collapsed ? -90 : 0
+            Behavior on contentItem.rotation { NumberAnimation { duration: 200 } }
+            onTriggered: App.toggleCollapsed(header.row.subId)
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 0
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                Icon {
+                    visible: header.row.locked
+                    name: "lock"
+                    size: 14
+                }
+                Label {
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
+                    text: header.row.name
+                    textFormat: Text.PlainText
+                    font.pixelSize: 15
+                    font.weight: Font.Bold
+                    color: Brand.text
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                Icon {
+                    visible: header.row.star
+                    name: "star"
+                    size: 15
+                    color: Brand.star
+                }
+                Item { Layout.fillWidth: true }
+            }
+        }
+
+        Button {
+            visible: header.row.expired && header.row.renewUrl !== ""
+            flat: true
+            padding: 6
+            font.capitalization: Font.MixedCase
+            Material.foreground: Brand.primary
+            text: Brand.tr("Продлить", "Renew")
+            onClicked: Qt.openUrlExternally(header.row.renewUrl)
+        }
+        HeaderAction {
+            visible: header.row.supportLink !== ""
+            iconName: header.row.telegram ? "telegram" : "support_agent"
+            iconColor: header.row.telegram ? Brand.telegram : Brand.textVariant
+            tip: Brand.tr("Написать продавцу", "Message the seller")
+            onTriggered: Qt.openUrlExternally(header.row.supportLink)
+        }
+        HeaderAction {
+            iconName: "refresh"
+            tip: Brand.tr("Обновить", "Refresh")
+            busy: header.row.refreshing
+            onTriggered: App.refresh(header.row.subId)
+        }
+        HeaderAction {
+            iconName: "speed"
+            tip: header.row.pinging ? Brand.tr("Остановить пинг", "Stop ping")
+                                    : Brand.tr("Проверить пинг", "Test ping")
+            busy: header.row.pinging
+            hasBusyAction: true
+            onTriggered: App.pingAll(header.row.subId)
+            onBusyTriggered: App.cancelPing(header.row.subId)
+        }
+        HeaderAction {
+            id: menuButton
+            iconName: "more_vert"
+            tip: Brand.tr("Меню подписки", "Subscription menu")
+            onTriggered: menu.open()
+            Menu {
+                id: menu
+                y: menuButton.height
+                MenuItem {
+                    height: visible ? implicitHeight : 0
+                    visible: header.row.renewUrl !== ""
+                    text: Brand.tr("Продлить", "Renew")
+                    onTriggered: Qt.openUrlExternally(header.row.renewUrl)
+                }
+                MenuItem {
+                    height: visible ? implicitHeight : 0
+                    visible: header.row.supportLink !== ""
+                    text: Brand.tr("Написать продавцу", "Message the seller")
+                    onTriggered: Qt.openUrlExternally(header.row.supportLink)
+                }
+                MenuItem {
+                    text: Brand.tr("Удалить подписку", "Delete subscription")
+                    onTriggered: confirm.open()
+                }
+            }
+        }
+    }
+
+        Label {
+            Layout.fillWidth: true
+        Layout.leftMargin: 38
+        Layout.rightMargin: 8
+            text: header.row.info
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            font.letterSpacing: Brand.captionSpacing
+            color: header.row.expired ? Brand.error : Brand.textVariant
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+
+    // The traffic used of the limit.
+    Rectangle {
+        Layout.fillWidth: true
+        Layout.leftMargin: 38
+        Layout.rightMargin: 8
+        visible: header.row.usage >= 0
+        height: 3
+        radius: 1.5
+        color: Brand.outlineVariant
+        Rectangle {
+            width: parent.width * Math.max(0, header.row.usage)
+            height: parent.height
+            radius: parent.radius
+            color: header.row.usage > 0.9 ? Brand.slow : Brand.primary
+        }
+    }
+
+    Label {
+        Layout.fillWidth: true
+        Layout.leftMargin: 16
+        Layout.rightMargin: 16
+        Layout.topMargin: 4
+        visible: header.row.announce !== ""
+        text: header.row.announce
+        textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        maximumLineCount: 4
+        elide: Text.ElideRight
+        font.pixelSize: 12
+        color: Brand.textVariant
+    }
+
+    Item { implicitHeight: 4 }
+
+    Dialog {
+        id: confirm
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: Brand.tr("Удалить подписку?", "Delete subscription?")
+        width: Math.min(parent.width - 48, 360)
+        Label {
+            width: parent.width
+            text: header.row.name
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                flat: true
+                text: Brand.tr("Отмена", "Cancel")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                highlighted: true
+                text: Brand.tr("Удалить", "Delete")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: App.removeSubscription(header.row.subId)
+    }
+}

@@ -1,0 +1,207 @@
+// add, remove, refresh, ping, json: adding servers, keeping subscriptions fresh, measuring.
+#include <QObject>
+#include <functional>
+#include <iostream>
+#include <set>
+
+#include "cli/command.h"
+#include "core/text/text.h"
+#include "services/errors.h"
+
+namespace zelvan::cli {
+namespace {
+
+// Prints the controller's pending message: a success to standard output, a failure to
+// standard error. Returns whether it was a failure; no message counts as none.
+bool reportMessage(AppController& controller) {
+    const std::optional<std::string> message = controller.takeMessage();
+    if (!message) {
+        return false;
+    }
+    if (controller.messageOk() == false) {
+        fail(*message);
+        return true;
+    }
+    std::cout << *message << "\n";
+    return false;
+}
+
+// Failures that are no message of the controller's (an unreadable store, say) end the command
+// with their text instead of escaping it.
+std::function<QCoro::Task<int>(Context&)> guarded(QCoro::Task<int> (*body)(Context&)) {
+    return [body](Context& context) -> QCoro::Task<int> {
+        try {
+            co_return co_await body(context);
+        } catch (const std::exception& e) {
+            co_return fail(errorText(e));
+        }
+    };
+}
+
+QCoro::Task<int> addCommand(Context& context) {
+    const std::vector<std::string>& args = context.args();
+    if (args.size() != 1) {
+        co_return fail(
+            "usage: add TEXT (a link, a subscription URL, JSON, or - for standard "
+            "input)",
+            kUsageError);
+    }
+    const std::string input = args[0] == "-" ? readInput("-") : args[0];
+    AppController* controller = co_await context.controller();
+    const bool added = co_await controller->addFromText(input);
+    // A measurement the addition started would die half-way with this process.
+    controller->cancelPing();
+    if (!controller->lastMessage()) {
+        co_return fail("nothing to add");  // a blank text
+    }
+    const bool failed = reportMessage(*controller);
+    co_return added && !failed ? kOk : kFailed;
+}
+
+QCoro::Task<int> removeCommand(Context& context) {
+    const std::vector<std::string>& args = context.args();
+    if (args.size() != 1) {
+        co_return fail("usage: remove SUB", kUsageError);
+    }
+    AppController* controller = co_await context.controller();
+    const Subscription* target = findSubscriptionArg(*controller, args[0]);
+    if (target == nullptr) {
+        co_return fail("no subscription " + args[0] + " (see list)", kUsageError);
+    }
+    const std::string id = target->id;
+    const std::string name = target->name;
+    co_await controller->removeSubscription(id);
+    std::cout << "Removed " << name << "\n";
+    co_return kOk;
+}
+
+QCoro::Task<int> refreshCommand(Context& context) {
+    const std::vector<std::string>& args = context.args();
+    if (args.size() > 1) {
+        co_return fail("usage: refresh [SUB]", kUsageError);
+    }
+    AppController* controller = co_await context.controller();
+    std::vector<std::string> ids;
+    if (args.empty()) {
+        for (const Subscription& sub : controller->subscriptions()) {
+            if (!sub.url.empty()) {
+                ids.push_back(sub.id);
+            }
+        }
+        if (ids.empty()) {
+            std::cout << "No subscription to refresh.\n";
+            co_return kOk;
+        }
+    } else {
+        const Subscription* target = findSubscriptionArg(*controller, args[0]);
+        if (target == nullptr) {
+            co_return fail("no subscription " + args[0] + " (see list)", kUsageError);
+        }
+        if (target->url.empty()) {
+            co_return fail(target->name + " holds keys added by hand: it has nothing to refresh");
+        }
+        ids.push_back(target->id);
+    }
+    bool anyFailed = false;
+    for (const std::string& id : ids) {
+        co_await controller->refresh(id);
+        anyFailed = reportMessage(*controller) || anyFailed;
+    }
+    co_return anyFailed ? kFailed : kOk;
+}
+
+QCoro::Task<int> pingCommand(Context& context) {
+    const std::vector<std::string>& args = context.args();
+    if (args.size() > 1) {
+        co_return fail("usage: ping [SUB]", kUsageError);
+    }
+    AppController* controller = co_await context.controller();
+    std::optional<std::string> only;
+    if (!args.empty()) {
+        const Subscription* target = findSubscriptionArg(*controller, args[0]);
+        if (target == nullptr) {
+            co_return fail("no subscription " + args[0] + " (see list)", kUsageError);
+        }
+        only = target->id;
+    }
+    if (!controller->hasEngine()) {
+        co_return fail("The VPN core is not available: nothing was measured");
+    }
+
+    // Live progress on standard error: servers measured so far over all servers measured.
+    std::set<std::string> measured;
+    auto progress = [&] {
+        if (measured.empty()) {
+            measured = controller->pingingIds();
+        }
+        std::size_t done = 0;
+        std::size_t total = 0;
+        for (const std::string& id : measured) {
+            if (const Subscription* sub = controller->findSubscription(id)) {
+                total += sub->servers.size();
+                for (const ServerItem& server : sub->servers) {
+                    done += server.ping.has_value();
+                }
+            }
+        }
+        std::cerr << "\rMeasuring " << done << "/" << total << std::flush;
+    };
+    const QMetaObject::Connection listening =
+        QObject::connect(controller, &AppController::changed, progress);
+    co_await controller->pingAll(only);
+    QObject::disconnect(listening);
+    if (measured.empty()) {
+        std::cout << "No servers to measure.\n";
+        co_return kOk;
+    }
+    std::cerr << "\n";
+
+    for (const Subscription& sub : controller->subscriptions()) {
+        if (!measured.contains(sub.id)) {
+            continue;
+        }
+        std::cout << sub.name << "\n";
+        int index = 0;
+        for (const ServerItem& server : sub.servers) {
+            const std::string result = pingText(server.ping);
+            std::cout << "    " << index++ << "  "
+                      << (server.name.empty() ? "(unnamed)" : server.name) << "  "
+                      << (result.empty() ? "not measured" : result) << "\n";
+        }
+    }
+    co_return kOk;
+}
+
+QCoro::Task<int> jsonCommand(Context& context) {
+    if (!context.args().empty()) {
+        co_return fail("usage: json", kUsageError);
+    }
+    AppController* controller = co_await context.controller();
+    const std::optional<std::string> config = controller->selectedServerJson();
+    if (!config) {
+        co_return fail(controller->currentServer() == nullptr
+                           ? "no server is selected"
+                           : "the seller hides this server's details, or its configuration "
+                             "cannot be read");
+    }
+    std::cout << *config << "\n";
+    co_return kOk;
+}
+
+}  // namespace
+
+std::vector<Command> subscriptionCommands() {
+    return {
+        {"add", "TEXT", "add a link, subscription URL, JSON or deep link (- reads standard input)",
+         guarded(addCommand)},
+        {"remove", "SUB", "remove a subscription (an id or a 1-based position)",
+         guarded(removeCommand)},
+        {"refresh", "[SUB]", "download one subscription again, or every one",
+         guarded(refreshCommand)},
+        {"ping", "[SUB]", "measure the servers of SUB, or of every expanded subscription",
+         guarded(pingCommand)},
+        {"json", "", "the selected server's configuration, for copying", guarded(jsonCommand)},
+    };
+}
+
+}  // namespace zelvan::cli

@@ -1,0 +1,122 @@
+// zelvan-screenshot: draws the window over a prepared data folder in a chosen state and saves it
+// as a PNG. A development tool (tools/screenshot.sh drives it); it never touches the network:
+// background refreshes are off and the engine is a stand-in that only reports what it is told.
+#include <QApplication>
+#include <QCoro/QCoroTimer>
+#include <QDebug>
+#include <QQmlApplicationEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickWindow>
+#include <QTimer>
+#include <iostream>
+
+#include "core/lang.h"
+#include "host/app_window.h"
+#include "services/app_controller.h"
+#include "ui/app_state.h"
+
+Q_IMPORT_QML_PLUGIN(Zelvan_UiPlugin)
+
+namespace {
+
+// Connects at once and measures forever, so "pinging" stays on screen.
+class StillEngine : public zelvan::VpnEngine {
+public:
+    QCoro::Task<> init() override { co_return; }
+    QCoro::Task<bool> connect(zelvan::ServerItem, std::string) override { co_return true; }
+    QCoro::Task<> disconnect() override { co_return; }
+    QCoro::Task<std::int64_t> ping(zelvan::ServerItem) override {
+        QTimer never;
+        never.setSingleShot(true);
+        never.start(std::chrono::hours(1));
+        co_await never;
+        co_return -1;
+    }
+    void cancelPings() override {}
+};
+
+int usage() {
+    std::cerr << "Usage: zelvan-screenshot --data-dir DIR --out FILE.png "
+                 "[--scene idle|connecting|connected|pinging|message] [--settle MS]\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("zelvan-screenshot");
+
+    QString dataDir;
+    QString out;
+    QString scene = "idle";
+    int settleMs = 900;
+    const QStringList args = QApplication::arguments();
+    for (qsizetype at = 1; at + 1 < args.size(); at += 2) {
+        if (args[at] == "--data-dir") {
+            dataDir = args[at + 1];
+        } else if (args[at] == "--out") {
+            out = args[at + 1];
+        } else if (args[at] == "--scene") {
+            scene = args[at + 1];
+        } else if (args[at] == "--settle") {
+            settleMs = args[at + 1].toInt();
+        } else {
+            return usage();
+        }
+    }
+    if (dataDir.isEmpty() || out.isEmpty()) {
+        return usage();
+    }
+
+    zelvan::AppController::Options options;
+    options.dataFolder = dataDir.toStdString();
+    options.backgroundRefresh = false;
+    options.engineFactory = [](zelvan::VpnEngine::StatusCallback,
+                               zelvan::VpnEngine::SettingsSource) {
+        return std::make_unique<StillEngine>();
+    };
+    zelvan::AppController controller(std::move(options));
+    zelvan::ui::AppState state(controller);
+    zelvan::ui::AppState::setInstance(&state);
+
+    QQmlApplicationEngine engine;
+    zelvan::host::AppWindow window(engine, state);
+    if (!window.load()) {
+        return 1;
+    }
+
+    auto capture = [&] {
+        const QImage image = window.window()->grabWindow();
+        if (image.isNull() || !image.save(out)) {
+            std::cerr << "zelvan-screenshot: could not save " << out.toStdString() << "\n";
+            QApplication::exit(1);
+            return;
+        }
+        QApplication::exit(0);
+    };
+    auto setScene = [&] {
+        zelvan::CoreStatus status;
+        if (scene == "connecting") {
+            status.state = zelvan::CoreStatus::kConnecting;
+            controller._onStatus(status);
+        } else if (scene == "connected") {
+            status.state = zelvan::CoreStatus::kConnected;
+            status.duration = "00:12:34";
+            status.downloadSpeed = 1'572'864;
+            status.uploadSpeed = 18'432;
+            controller._onStatus(status);
+        } else if (scene == "pinging") {
+            state.pingAll();
+        } else if (scene == "message") {
+            controller._toast(zelvan::tr("Подписка обновлена", "Subscription updated"), true);
+        }
+        QTimer::singleShot(settleMs, &app, capture);
+    };
+    QObject::connect(&state, &zelvan::ui::AppState::readyChanged, &app, setScene,
+                     Qt::SingleShotConnection);
+    QObject::connect(&state, &zelvan::ui::AppState::initErrorChanged, &app,
+                     [&] { QTimer::singleShot(settleMs, &app, capture); });
+    state.start();
+    return QApplication::exec();
+}

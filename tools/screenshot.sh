@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Renders the window in every prepared state, theme and language to PNG files under Xvfb with
+# OpenGL (llvmpipe): the software renderer draws some Material backgrounds wrongly.
+# Usage: tools/screenshot.sh [OUT_DIR]   (default build/screenshots)
+# Needs the zelvan-screenshot target built in BUILD_DIR (default build/default).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# Run the whole script inside one X server.
+if [ -z "${ZELVAN_SCREENSHOT_X:-}" ]; then
+    ZELVAN_SCREENSHOT_X=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" "$0" "$@"
+fi
+build_dir=${BUILD_DIR:-build/default}
+out_dir=$(realpath -m "${1:-build/screenshots}")
+runner="$build_dir/host/zelvan-screenshot"
+[ -x "$runner" ] || { echo "build the zelvan-screenshot target in $build_dir first" >&2; exit 1; }
+mkdir -p "$out_dir"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# --- sample data, written straight into the store (one file per key)
+servers_nordic='[
+ {"name":"🇫🇮 Helsinki","link":"vless://7f1c2e4a-1b2c-4d5e-8f90-123456789abc@fi1.example.invalid:443?security=reality&type=tcp&sni=www.example.com&pbk=abc&fp=chrome#Helsinki","json":null,"description":null,"ping":48},
+ {"name":"🇩🇪 Frankfurt","link":"ss://YWVzLTI1Ni1nY206cGFzc3dvcmQ@de1.example.invalid:8388#Frankfurt","json":null,"description":null,"ping":299},
+ {"name":"🇳🇱 Amsterdam — very long server name that does not fit on one line","link":"trojan://secret@nl1.example.invalid:443?security=tls&type=ws&path=%2Fws#Amsterdam","json":null,"description":null,"ping":300},
+ {"name":"🇺🇸 New York","link":"vmess://eyJ2IjoiMiIsInBzIjoiTlkiLCJhZGQiOiJ1czEuZXhhbXBsZS5pbnZhbGlkIiwicG9ydCI6IjQ0MyIsImlkIjoiN2YxYzJlNGEtMWIyYy00ZDVlLThmOTAtMTIzNDU2Nzg5YWJjIiwibmV0Ijoid3MiLCJ0bHMiOiJ0bHMifQ==","json":null,"description":null,"ping":-1},
+ {"name":"","link":"vless://7f1c2e4a-1b2c-4d5e-8f90-123456789abc@x.example.invalid:443?type=grpc&security=tls","json":null,"description":"Reserve line","ping":null}
+]'
+subs_json='[
+ {"id":"nordic000001","url":"https://sub.example.invalid/nordic","name":"Nordic Premium","lockedLink":false,
+  "expiresAt":"2027-03-05T00:00:00.000Z","upload":1395864371,"download":11918534246,"total":53687091200,
+  "updatedAt":null,"servers":'"$servers_nordic"',"announce":"Maintenance on Friday, 02:00–03:00 UTC. <b>Not bold</b>",
+  "supportUrl":null,"provider":{"provider":"nordic","name":"Nordic","renew_url":"https://nordic.example.invalid/renew",
+  "support_url":"https://t.me/nordic_support","domains":[],"lock":false,"star":true,"support_allowed":true,
+  "hide_catalog":false,"limited":false,"revoked":false,"exp":0}},
+ {"id":"expired00001","url":"https://sub.example.invalid/old","name":"Old seller (locked)","lockedLink":true,
+  "expiresAt":"2025-11-01T00:00:00.000Z","upload":0,"download":5368709120,"total":0,"updatedAt":null,
+  "servers":[{"name":"🇵🇱 Warsaw","link":"ss://YWVzLTI1Ni1nY206cGFzc3dvcmQ@pl1.example.invalid:8388#Warsaw","json":null,"description":null,"ping":null}],
+  "announce":null,"supportUrl":null,"provider":{"provider":"old","name":"Old","renew_url":"https://old.example.invalid/renew",
+  "support_url":null,"domains":[],"lock":true,"star":false,"support_allowed":false,"hide_catalog":false,
+  "limited":false,"revoked":false,"exp":0}},
+ {"id":"emptysub0001","url":"https://sub.example.invalid/empty","name":"Empty subscription","lockedLink":false,
+  "expiresAt":null,"upload":0,"download":0,"total":0,"updatedAt":null,"servers":[],"announce":null,
+  "supportUrl":null,"provider":null}
+]'
+
+# seed DIR LANG THEME KIND: KIND is firstrun, empty, subs or broken (an unreadable store).
+seed() {
+    local dir=$1 lang=$2 theme=$3 kind=$4
+    mkdir -p "$dir" && chmod 700 "$dir"
+    printf '{"language":"%s","theme":"%s"}' "$lang" "$theme" >"$dir/settings"
+    case $kind in
+        empty) printf '1' >"$dir/onboarded" ;;
+        subs)
+            printf '1' >"$dir/onboarded"
+            printf '%s' "$subs_json" >"$dir/subscriptions"
+            printf 'nordic000001|0' >"$dir/selected"
+            ;;
+        broken) mkdir -p "$dir/subscriptions" ;;  # a folder where a value should be
+    esac
+}
+
+shoot() {  # NAME LANG THEME KIND SCENE
+    local name=$1 dir="$work/$1"
+    seed "$dir" "$2" "$3" "$4"
+    XDG_RUNTIME_DIR="$work" QT_QUICK_BACKEND= QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 \
+        "$runner" --data-dir "$dir" --out "$out_dir/$name.png" --scene "$5"
+    echo "$out_dir/$name.png"
+}
+
+run_all() {
+    for lang in en ru; do
+        for theme in dark light; do
+            shoot "firstrun-$lang-$theme" "$lang" "$theme" firstrun idle
+            shoot "empty-$lang-$theme" "$lang" "$theme" empty idle
+            shoot "home-$lang-$theme" "$lang" "$theme" subs idle
+            shoot "connected-$lang-$theme" "$lang" "$theme" subs connected
+        done
+        shoot "connecting-$lang-dark" "$lang" dark subs connecting
+        shoot "pinging-$lang-dark" "$lang" dark subs pinging
+        shoot "message-$lang-light" "$lang" light subs message
+        shoot "error-$lang-dark" "$lang" dark broken idle
+    done
+}
+
+run_all
