@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/text/text.h"
+#include "services/desktop_engine.h"
 
 namespace zelvan::cli {
 
@@ -17,6 +18,7 @@ QCoro::Task<AppController*> Context::controller() {
     if (!controller_) {
         AppController::Options options;
         options.dataFolder = dataFolder_;
+        options.engineFactory = DesktopEngine::factory(DesktopEngine::optionsFromEnvironment());
         // One command, then the process ends: refreshes run only when asked for.
         options.backgroundRefresh = false;
         controller_ = std::make_unique<AppController>(std::move(options));
@@ -28,7 +30,7 @@ QCoro::Task<AppController*> Context::controller() {
 const std::vector<Command>& commands() {
     static const std::vector<Command> all = [] {
         std::vector<Command> table;
-        for (auto group : {stateCommands, subscriptionCommands, configCommands}) {
+        for (auto group : {stateCommands, subscriptionCommands, configCommands, engineCommands}) {
             for (Command& command : group()) {
                 table.push_back(std::move(command));
             }
@@ -85,6 +87,20 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, const std::set<std::s
         parsed.options[arg] = args[++i];
     }
     return parsed;
+}
+
+ServerItem readServer(const ParsedArgs& args) {
+    if (std::optional<std::string> file = args.option("--json")) {
+        if (!args.positional.empty()) {
+            throw std::runtime_error("give either a link or --json FILE");
+        }
+        return ServerItem("", std::nullopt, readInput(*file));
+    }
+    if (args.positional.size() != 1) {
+        throw std::runtime_error("give one link, - to read it from standard input, or --json FILE");
+    }
+    const std::string& source = args.positional.front();
+    return ServerItem("", text::trim(source == "-" ? readInput("-") : source));
 }
 
 std::string readInput(const std::string& path) {

@@ -49,6 +49,11 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, const std::set<std::s
 // The whole of a file, or of standard input for "-". Throws std::runtime_error.
 std::string readInput(const std::string& path);
 
+// The server a command works on: a link given as the only positional argument ("-" reads it
+// from standard input), or a JSON configuration read from the file of --json. Throws
+// std::runtime_error for a bad command line.
+ServerItem readServer(const ParsedArgs& args);
+
 struct Command {
     std::string name;
     std::string usage;    // arguments, e.g. "SUB INDEX"
@@ -60,6 +65,10 @@ struct Command {
 std::vector<Command> stateCommands();         // settings, list, select
 std::vector<Command> subscriptionCommands();  // add, remove, refresh, ping, json
 std::vector<Command> configCommands();        // convert, config, describe, parse, fetch, link
+std::vector<Command> engineCommands();        // connect, version
+
+// `ping LINK|--json FILE [-v]`: one probe of one server (the engine's log lines with -v).
+QCoro::Task<int> probeOnce(Context& context);
 
 // The subscription named on the command line: its id, else its 1-based position in the list.
 // Null when neither matches.

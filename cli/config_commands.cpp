@@ -17,22 +17,6 @@
 namespace zelvan::cli {
 namespace {
 
-// The server a command works on: a link given as the argument ("-" reads it from standard
-// input), or a JSON configuration read from the file of --json.
-ServerItem readServer(const ParsedArgs& args) {
-    if (std::optional<std::string> file = args.option("--json")) {
-        if (!args.positional.empty()) {
-            throw std::runtime_error("give either a link or --json FILE");
-        }
-        return ServerItem("", std::nullopt, readInput(*file));
-    }
-    if (args.positional.size() != 1) {
-        throw std::runtime_error("give one link, - to read it from standard input, or --json FILE");
-    }
-    const std::string& source = args.positional.front();
-    return ServerItem("", text::trim(source == "-" ? readInput("-") : source));
-}
-
 int integerOption(const ParsedArgs& args, const std::string& name, int fallback) {
     const std::optional<std::string> value = args.option(name);
     if (!value) {

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "cli/command.h"
+#include "core/subscription_parser.h"
 #include "core/text/text.h"
 #include "services/errors.h"
 
@@ -112,6 +113,14 @@ QCoro::Task<int> refreshCommand(Context& context) {
 
 QCoro::Task<int> pingCommand(Context& context) {
     const std::vector<std::string>& args = context.args();
+    // A link or a JSON file is one server to probe; anything else names a subscription.
+    const bool oneServer = std::any_of(args.begin(), args.end(), [](const std::string& arg) {
+        return arg == "--json" || arg == "-" || arg == "-v" ||
+               SubscriptionParser::isServerLink(arg);
+    });
+    if (oneServer) {
+        co_return co_await probeOnce(context);
+    }
     if (args.size() > 1) {
         co_return fail("usage: ping [SUB]", kUsageError);
     }
@@ -198,7 +207,9 @@ std::vector<Command> subscriptionCommands() {
          guarded(removeCommand)},
         {"refresh", "[SUB]", "download one subscription again, or every one",
          guarded(refreshCommand)},
-        {"ping", "[SUB]", "measure the servers of SUB, or of every expanded subscription",
+        {"ping", "[SUB] | SOURCE [-v]",
+         "measure the servers of SUB (or of every expanded subscription), or probe one\n"
+         "                                server (-v shows the probe's log)",
          guarded(pingCommand)},
         {"json", "", "the selected server's configuration, for copying", guarded(jsonCommand)},
     };

@@ -15,6 +15,7 @@
 #include "host/app_window.h"
 #include "host/single_instance.h"
 #include "services/app_controller.h"
+#include "services/desktop_engine.h"
 #include "ui/app_state.h"
 
 Q_IMPORT_QML_PLUGIN(Zelvan_UiPlugin)
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
 
     zelvan::AppController::Options options;
     options.dataFolder = line.dataFolder;
+    options.engineFactory =
+        zelvan::DesktopEngine::factory(zelvan::DesktopEngine::optionsFromEnvironment());
     options.clipboardText = [] { return QGuiApplication::clipboard()->text().toStdString(); };
     zelvan::AppController controller(std::move(options));
     zelvan::ui::AppState state(controller);

@@ -130,6 +130,20 @@ DesktopEngine::~DesktopEngine() {
     cancelPings();
 }
 
+DesktopEngine::Options DesktopEngine::optionsFromEnvironment() {
+    Options options;
+    if (const QString dir = qEnvironmentVariable("ZELVAN_CORE_DIR"); !dir.isEmpty()) {
+        options.coreDir = dir;
+    }
+    if (const QString url = qEnvironmentVariable("ZELVAN_CHECK_URL"); !url.isEmpty()) {
+        options.primaryCheckUrl = url.toStdString();
+    }
+    if (const QString url = qEnvironmentVariable("ZELVAN_FALLBACK_CHECK_URL"); !url.isEmpty()) {
+        options.fallbackCheckUrl = url.toStdString();
+    }
+    return options;
+}
+
 EngineFactory DesktopEngine::factory(Options options) {
     return [options](StatusCallback onStatus, SettingsSource getSettings) {
         return std::make_unique<DesktopEngine>(std::move(onStatus), std::move(getSettings),

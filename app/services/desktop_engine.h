@@ -73,6 +73,10 @@ public:
     ~DesktopEngine() override;
 
     static EngineFactory factory(Options options);
+    // The defaults, with what the environment overrides: ZELVAN_CORE_DIR (the core's folder),
+    // ZELVAN_CHECK_URL and ZELVAN_FALLBACK_CHECK_URL (the connectivity-check URLs; tests and
+    // tools point them at loopback servers).
+    static Options optionsFromEnvironment();
 
     QCoro::Task<> init() override;
     QCoro::Task<bool> connect(ServerItem server, std::string name) override;

@@ -149,16 +149,18 @@ TEST_F(SubscriptionCommandsTest, ListShowsLabelsLatencyTrafficAndExpiry) {
               "    3  new  VLESS / WS / TLS\n");
 }
 
-TEST_F(SubscriptionCommandsTest, PingSaysHonestlyThatNothingCanBeMeasured) {
+TEST_F(SubscriptionCommandsTest, PingWithoutACoreRecordsNoAnswer) {
+    // An empty core folder: every probe fails at once, without starting anything.
+    QTemporaryDir noCore;
+    qputenv("ZELVAN_CORE_DIR", noCore.path().toLocal8Bit());
     ASSERT_EQ(cli({"add", QString::fromStdString(link("Alpha"))}).status, 0);
-    const std::optional<std::string> before = store().readNow("subscriptions");
     CliRun run = cli({"ping"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "zelvan-cli: The VPN core is not available: nothing was measured\n");
-    EXPECT_EQ(store().readNow("subscriptions"), before);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "My keys\n    0  Alpha  no answer\n");
+    EXPECT_NE(store().readNow("subscriptions")->find("\"ping\":-1"), std::string::npos);
     EXPECT_EQ(cli({"ping", "7"}).status, 2);
     EXPECT_EQ(cli({"refresh", "1"}).status, 1);  // keys added by hand have no URL
+    qunsetenv("ZELVAN_CORE_DIR");
 }
 
 }  // namespace
