@@ -1,0 +1,104 @@
+// End-to-end: a subscription served on loopback whose links point at real v2ray servers is added
+// through the controller, measured through real probe cores, and the results survive a restart.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkProxy>
+#include <QTemporaryDir>
+
+#include "core/lang.h"
+#include "core/text/base64.h"
+#include "e2e/v2ray_peer.h"
+#include "services/app_controller.h"
+#include "services/desktop_engine.h"
+#include "support/local_http_server.h"
+#include "support/run_task.h"
+
+namespace zelvan {
+namespace {
+
+using testing::runTask;
+
+constexpr const char* kUuid = "b831381d-6324-4d53-ad4f-8cda48b30811";
+
+class SubscriptionEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Lang::setCurrent("en");
+        ASSERT_TRUE(QFile::link(ZELVAN_V2RAY_ADAPTER_PATH, coreDir.filePath("xray")));
+        // Probes fetch the local check URL, never a public one.
+        SecureStore(data.path().toStdString())
+            .writeNow("settings", R"({"pingUrl":")" + web.url("/generate_204") + R"("})");
+    }
+    void TearDown() override { Lang::setCurrent("system"); }
+
+    std::unique_ptr<AppController> controller() {
+        DesktopEngine::Options engine;
+        engine.coreDir = coreDir.path();
+        engine.primaryCheckUrl = web.url("/generate_204");
+        engine.fallbackCheckUrl = web.url("/generate_204");
+        engine.probeLimit = std::chrono::milliseconds(4000);
+        AppController::Options options;
+        options.dataFolder = data.path().toStdString();
+        options.engineFactory = DesktopEngine::factory(engine);
+        options.backgroundRefresh = false;
+        options.subscriptionOptions.proxy = QNetworkProxy(QNetworkProxy::NoProxy);
+        auto made = std::make_unique<AppController>(std::move(options));
+        runTask(made->init());
+        return made;
+    }
+
+    QTemporaryDir coreDir;
+    QTemporaryDir data;
+    std::string body;
+    testing::LocalHttpServer web{[this](const testing::HttpRequest& request) {
+        if (request.target == "/sub") {
+            return testing::HttpResponse::ok(body);
+        }
+        testing::HttpResponse answer;
+        answer.status = 204;
+        return answer;
+    }};
+};
+
+TEST_F(SubscriptionEndToEnd, AddMeasureAndRestart) {
+    testing::V2rayPeer vless(
+        Json{{"protocol", "vless"},
+             {"settings", {{"clients", {{{"id", kUuid}}}}, {"decryption", "none"}}}});
+    testing::V2rayPeer shadowsocks(
+        Json{{"protocol", "shadowsocks"},
+             {"settings", {{"method", "aes-256-gcm"}, {"password", "pw"}}}});
+    const int deadPort = static_cast<int>(testing::LocalHttpServer::closedPort());
+    body = "vless://" + std::string(kUuid) + "@127.0.0.1:" + std::to_string(vless.port()) +
+           "?type=tcp&security=none#Good\n" + "ss://" + base64::encode("aes-256-gcm:pw") +
+           "@127.0.0.1:" + std::to_string(shadowsocks.port()) + "#Also%20good\n" + "vless://" +
+           std::string(kUuid) + "@127.0.0.1:" + std::to_string(deadPort) +
+           "?type=tcp&security=none#Dead\n";
+
+    std::unique_ptr<AppController> app = controller();
+    ASSERT_TRUE(runTask(app->addFromText(web.url("/sub"))));
+    ASSERT_EQ(app->subscriptions().size(), 1u);
+    const std::string id = app->subscriptions().front().id;
+    runTask(app->pingAll(id));
+
+    const auto pings = [](const AppController& c) {
+        std::vector<std::optional<std::int64_t>> values;
+        for (const ServerItem& server : c.subscriptions().front().servers) {
+            values.push_back(server.ping);
+        }
+        return values;
+    };
+    const std::vector<std::optional<std::int64_t>> measured = pings(*app);
+    ASSERT_EQ(measured.size(), 3u);
+    EXPECT_GE(measured[0].value_or(-9), 0);
+    EXPECT_GE(measured[1].value_or(-9), 0);
+    EXPECT_EQ(measured[2], -1);
+
+    app->dispose();
+    app.reset();
+    EXPECT_EQ(pings(*controller()), measured);  // stored with the subscription
+}
+
+}  // namespace
+}  // namespace zelvan
