@@ -3,16 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
+
+#include "support/within.h"
 
 namespace zelvan {
 namespace {
 
 #ifdef Q_OS_LINUX
+
+using testing::within;
 
 // Processes other than this one that hold a pidfd naming `pid`: the guards watching it. (A guard
 // fresh from its fork may for a moment still hold copies of this process's descriptors.)
@@ -33,18 +35,6 @@ int guardsOf(qint64 pid) {
         }
     }
     return found;
-}
-
-template <typename Condition>
-bool within(int ms, Condition condition) {
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QThread::msleep(10);
-    }
-    return true;
 }
 
 // A contained core must still see the end of its input and be killable; its guard must hold

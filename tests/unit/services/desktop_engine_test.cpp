@@ -3,42 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "core/lang.h"
 #include "services/async.h"
 #include "services/core_log_file.h"
 #include "services/errors.h"
 #include "support/run_task.h"
+#include "support/within.h"
 
 namespace zelvan {
 namespace {
 
 using std::chrono::milliseconds;
 using testing::runTask;
+using testing::within;
 
 const char* const kStartLine = "Xray 1.8.24 (Xray, Penetrates Everything.) started";
-
-// Spins the event loop until `condition` holds or `ms` pass.
-template <typename Condition>
-bool within(int ms, Condition condition) {
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 // Ended, or a zombie nobody reaped.
 bool processGone(qint64 pid) {
