@@ -24,7 +24,12 @@ std::string shortHash(const std::string& text) {
 }  // namespace
 
 AppController::AppController(Options options, QObject* parent)
-    : QObject(parent), options_(std::move(options)), store_(options_.dataFolder) {
+    : QObject(parent),
+      options_(std::move(options)),
+      store_(options_.dataFolder),
+      notifications_(
+          options_.notificationServiceFactory ? options_.notificationServiceFactory() : nullptr,
+          options_.openUrl) {
     if (!options_.deviceFacts) {
         options_.deviceFacts = readDeviceFacts;
     }
@@ -121,6 +126,7 @@ QCoro::Task<> AppController::init() {
                          [this] { detach(refreshAll(), "refresh: "); });
         _refreshTimer->start();
     }
+    detach(notifications_.init(), "notifications: ");
 }
 
 QCoro::Task<> AppController::backUpUnreadable(std::string key, std::string text,

@@ -21,6 +21,7 @@
 #include "models/app_settings.h"
 #include "models/core_status.h"
 #include "models/subscription.h"
+#include "services/notifications.h"
 #include "services/provider_platform.h"
 #include "services/storage.h"
 #include "services/subscription_service.h"
@@ -74,6 +75,12 @@ public:
         SubscriptionService::Options subscriptionOptions;
         // The clipboard as plain text; without one the clipboard counts as empty.
         std::function<std::string()> clipboardText;
+        // Makes the system's notification service; without one nothing is ever shown (show()
+        // does nothing) and start-up sets nothing up.
+        NotificationServiceFactory notificationServiceFactory;
+        // Opens the address that a clicked notification carries; without one clicks open
+        // nothing.
+        UrlLauncher openUrl;
         // Refresh every subscription at start-up and then every refreshInterval. Off for the
         // command-line tool, which runs one command and ends.
         bool backgroundRefresh = true;
@@ -107,6 +114,7 @@ public:
     const std::optional<std::string>& lastMessage() const { return lastMessage_; }
     const CoreStatus& status() const { return status_; }
     std::int64_t lastPushId() const { return _lastPushId; }
+    Notifications& notifications() { return notifications_; }
 
     // The selected subscription, else the first one; absent when there is none.
     const Subscription* selectedSub() const;
@@ -219,6 +227,7 @@ private:
     std::unique_ptr<VpnEngine> engine_;
     std::unique_ptr<ProviderPlatform> api_;
     std::unique_ptr<SubscriptionService> subs_;
+    Notifications notifications_;
     AppSettings settings_;
     DeviceInfo deviceInfo_;
     std::vector<Subscription> subscriptions_;
