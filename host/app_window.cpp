@@ -5,10 +5,37 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQmlApplicationEngine>
+#include <chrono>
+#include <cstdio>
 
 #include "ui/app_state.h"
 
+#ifdef Q_OS_WIN
+#include <QAbstractNativeEventFilter>
+
+#include "host/title_bar_windows.h"
+#endif
+
 namespace zelvan::host {
+#ifdef Q_OS_WIN
+namespace {
+
+// Sets the title bar again when the system switches between light and dark; removed when its
+// owner goes away.
+class TitleBarThemeFilter final : public QObject, public QAbstractNativeEventFilter {
+public:
+    TitleBarThemeFilter(HWND__* window, QObject* parent) : QObject(parent), window_(window) {}
+    bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
+        win::followSystemTitleBarTheme(window_, message);
+        return false;
+    }
+
+private:
+    HWND__* window_;
+};
+
+}  // namespace
+#endif
 
 AppWindow::AppWindow(QQmlApplicationEngine& engine, ui::AppState& state, QObject* parent)
     : QObject(parent), engine_(engine), state_(state) {}
@@ -24,11 +51,30 @@ bool AppWindow::load() {
         qCritical() << "the main window could not be loaded";
         return false;
     }
+#ifdef Q_OS_WIN
+    auto* nativeWindow = reinterpret_cast<HWND__*>(window_->winId());
+    win::applySystemTitleBarTheme(nativeWindow);
+    qApp->installNativeEventFilter(new TitleBarThemeFilter(nativeWindow, this));
+#endif
     // Transparent until the first frame has been drawn, then shown for real.
     window_->setOpacity(0);
     QObject::connect(
         window_, &QQuickWindow::frameSwapped, this, [this] { window_->setOpacity(1); },
         Qt::SingleShotConnection);
+    // The start-up benchmark reads this line. Direct: frameSwapped comes from the render thread,
+    // and a queued call would add the main thread's delay.
+    if (qEnvironmentVariableIntValue("ZELVAN_REPORT_FIRST_FRAME") == 1) {
+        QObject::connect(
+            window_, &QQuickWindow::frameSwapped, this,
+            [] {
+                const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                std::printf("first-frame %lld\n",
+                            static_cast<long long>(
+                                std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+                std::fflush(stdout);
+            },
+            static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
+    }
     window_->show();
     return true;
 }

@@ -4,19 +4,43 @@
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QDebug>
+#include <QDesktopServices>
+#include <QEventLoop>
 #include <QLocale>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickWindow>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
+#include <functional>
 #include <iostream>
+#include <memory>
 
 #include "build_config.h"
 #include "core/lang.h"
 #include "host/app_window.h"
 #include "host/single_instance.h"
+#include "host/toolkit_translations.h"
 #include "services/app_controller.h"
+#include "services/async.h"
 #include "services/desktop_engine.h"
+#include "services/errors.h"
+#include "services/notification_service.h"
 #include "ui/app_state.h"
+#include "ui/tray/desktop_tray.h"
+#include "ui/tray/qt_tray_service.h"
+#include "ui/tray/qt_window_service.h"
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <cerrno>
+#include <csignal>
+#endif
 
 Q_IMPORT_QML_PLUGIN(Zelvan_UiPlugin)
 
@@ -63,6 +87,155 @@ QString instanceKey(const std::filesystem::path& dataFolder) {
                QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16));
 }
 
+#ifdef Q_OS_UNIX
+// SIGTERM, SIGINT and SIGHUP end the program the orderly way, through the event loop: the
+// handler only writes a byte into a socket pair, which is all a handler may safely do, and the
+// loop reads it. After the first signal the default action is back, so a second one ends a
+// shutdown that hangs.
+class QuitSignals {
+public:
+    explicit QuitSignals(std::function<void()> onSignal) : onSignal_(std::move(onSignal)) {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds_) != 0) {
+            qWarning() << "signals: no socket pair, signals end the program at once";
+            return;
+        }
+        notifier_ = std::make_unique<QSocketNotifier>(fds_[1], QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                         [this] { received(); });
+        struct sigaction action {};
+        action.sa_handler = &QuitSignals::handle;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (const int number : kSignals) {
+            ::sigaction(number, &action, nullptr);
+        }
+    }
+
+    ~QuitSignals() { restoreDefaults(); }
+
+    // From here on the program is ending anyway; a signal no longer needs handling.
+    void ignoreFurther() {
+        if (notifier_) {
+            notifier_->setEnabled(false);
+        }
+    }
+
+private:
+    static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+    static void handle(int) {
+        const int saved = errno;
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(fds_[0], &byte, 1);
+        errno = saved;
+    }
+
+    void received() {
+        char bytes[16];
+        while (::read(fds_[1], bytes, sizeof bytes) > 0) {
+        }
+        restoreDefaults();
+        ignoreFurther();
+        onSignal_();
+    }
+
+    static void restoreDefaults() {
+        for (const int number : kSignals) {
+            ::signal(number, SIG_DFL);
+        }
+    }
+
+    static inline int fds_[2] = {-1, -1};
+    std::function<void()> onSignal_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+#endif
+
+// The hint that the window went to the tray is one of the controller's system notifications.
+zelvan::ui::DesktopTray::Notify trayNotifier(zelvan::AppController& controller) {
+    return [&controller](int id, std::string title, std::string body) {
+        return controller.notifications().show(id, std::move(title), std::move(body));
+    };
+}
+
+QCoro::Task<bool> openExternally(std::string url) {
+    co_return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+// The toolkit's own texts and number formats follow the interface language.
+void followLanguage(zelvan::host::ToolkitTranslations& translations,
+                    QQmlApplicationEngine* engine) {
+    const QString code = QString::fromStdString(zelvan::Lang::code());
+    QLocale::setDefault(QLocale(code));
+    translations.apply(code);
+    if (engine != nullptr) {
+        engine->retranslate();
+    }
+}
+
+// The window's tray: icon, menu, and closing the window only hides it. Without a system tray (a
+// bare X server, a panel without a notification area) there is none, and closing the window
+// ends the program as usual.
+struct Tray {
+    std::unique_ptr<zelvan::ui::QtTrayService> icon;
+    std::unique_ptr<zelvan::ui::QtWindowService> window;
+    std::unique_ptr<zelvan::ui::DesktopTray> tray;
+
+    void start(zelvan::AppController& controller, QQuickWindow* mainWindow) {
+        if (tray || mainWindow == nullptr) {
+            return;
+        }
+        if (!zelvan::ui::QtTrayService::available()) {
+            qInfo() << "tray: no system tray here; closing the window ends the program";
+            return;
+        }
+        icon = std::make_unique<zelvan::ui::QtTrayService>();
+        window = std::make_unique<zelvan::ui::QtWindowService>(mainWindow);
+        tray = std::make_unique<zelvan::ui::DesktopTray>(controller, *icon, *window,
+                                                         trayNotifier(controller));
+        zelvan::detach(tray->init(), "tray: ");
+    }
+
+    // The tray first, then the services it uses.
+    void end() {
+        tray.reset();
+        window.reset();
+        icon.reset();
+    }
+};
+
+// However the event loop ended (the tray's "Quit", a signal, the window closed without a tray),
+// the tunnel does not outlive the program. Bounded, so a core that will not stop cannot keep the
+// program from ending.
+constexpr std::chrono::seconds kDisconnectLimit{10};
+
+QCoro::Task<> disconnectThenWake(zelvan::AppController* controller, std::shared_ptr<bool> done,
+                                 QPointer<QEventLoop> loop) {
+    try {
+        co_await controller->disconnect();
+    } catch (...) {
+        qWarning().noquote() << "disconnect:"
+                             << QString::fromStdString(zelvan::errorText(std::current_exception()));
+    }
+    *done = true;
+    if (loop) {
+        loop->quit();
+    }
+}
+
+void disconnectBeforeExit(zelvan::AppController& controller) {
+    if (!controller.status().active()) {
+        return;
+    }
+    const auto done = std::make_shared<bool>(false);
+    QEventLoop loop;
+    QTimer::singleShot(kDisconnectLimit, &loop, &QEventLoop::quit);
+    zelvan::detach(disconnectThenWake(&controller, done, &loop), "disconnect: ");
+    if (!*done) {
+        loop.exec();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +270,8 @@ int main(int argc, char** argv) {
     options.engineFactory =
         zelvan::DesktopEngine::factory(zelvan::DesktopEngine::optionsFromEnvironment());
     options.clipboardText = [] { return QGuiApplication::clipboard()->text().toStdString(); };
+    options.notificationServiceFactory = zelvan::makeSystemNotificationService;
+    options.openUrl = openExternally;
     zelvan::AppController controller(std::move(options));
     zelvan::ui::AppState state(controller);
     zelvan::ui::AppState::setInstance(&state);
@@ -104,7 +279,11 @@ int main(int argc, char** argv) {
         state.receiveLink(link);
     }
 
+    zelvan::host::ToolkitTranslations translations;
+    followLanguage(translations, nullptr);
     QQmlApplicationEngine engine;
+    QObject::connect(&state, &zelvan::ui::AppState::languageChanged, &engine,
+                     [&] { followLanguage(translations, &engine); });
     zelvan::host::AppWindow window(engine, state);
     if (!window.load()) {
         return 1;
@@ -116,8 +295,25 @@ int main(int argc, char** argv) {
                              state.receiveLink(link);
                          }
                      });
+
+    // The tray comes once the controller has finished loading.
+    Tray tray;
+    QObject::connect(&state, &zelvan::ui::AppState::readyChanged, &state, [&] {
+        if (state.ready()) {
+            tray.start(controller, window.window());
+        }
+    });
+#ifdef Q_OS_UNIX
+    QuitSignals quitSignals([] { QCoreApplication::quit(); });
+#endif
+
     state.start();
     const int status = QApplication::exec();
+#ifdef Q_OS_UNIX
+    quitSignals.ignoreFurther();
+#endif
+    tray.end();
+    disconnectBeforeExit(controller);
     controller.dispose();
     return status;
 }

@@ -35,9 +35,26 @@ public:
     void cancelPings() override {}
 };
 
+// Opens the add sheet over the screen in front; with an error, first fills in a text the
+// controller refuses and presses "Add".
+void openAddSheet(QObject* root, bool json, bool withError) {
+    QVariant sheet;
+    QMetaObject::invokeMethod(root, "showAddSheet", Q_RETURN_ARG(QVariant, sheet),
+                              Q_ARG(QVariant, json));
+    QObject* popup = sheet.value<QObject*>();
+    if (popup == nullptr || !withError) {
+        return;
+    }
+    popup->setProperty("text", json ? QStringLiteral("{\n  \"outbound\": [\n    { \"protocol\": "
+                                                     "\"vless\" }\n  ]\n}")
+                                    : QStringLiteral("vles://7f1c2e4a@fi1.example.invalid:443"));
+    QMetaObject::invokeMethod(popup, "add");
+}
+
 int usage() {
     std::cerr << "Usage: zelvan-screenshot --data-dir DIR --out FILE.png "
-                 "[--scene idle|connecting|connected|pinging|message] [--settle MS]\n";
+                 "[--scene idle|connecting|connected|pinging|message|catalog|add|add-error|"
+                 "add-json|add-json-error] [--settle MS]\n";
     return 2;
 }
 
@@ -110,11 +127,17 @@ int main(int argc, char** argv) {
             state.pingAll();
         } else if (scene == "message") {
             controller._toast(zelvan::tr("Подписка обновлена", "Subscription updated"), true);
+        } else if (scene == "catalog") {
+            QMetaObject::invokeMethod(window.window(), "openCatalog");
+        } else if (scene.startsWith("add")) {
+            openAddSheet(window.window(), scene.startsWith("add-json"), scene.endsWith("-error"));
         }
         QTimer::singleShot(settleMs, &app, capture);
     };
-    QObject::connect(&state, &zelvan::ui::AppState::readyChanged, &app, setScene,
-                     Qt::SingleShotConnection);
+    // Queued: the rest of the state (first run or home) follows right after "ready".
+    QObject::connect(
+        &state, &zelvan::ui::AppState::readyChanged, &app, setScene,
+        static_cast<Qt::ConnectionType>(Qt::SingleShotConnection | Qt::QueuedConnection));
     QObject::connect(&state, &zelvan::ui::AppState::initErrorChanged, &app,
                      [&] { QTimer::singleShot(settleMs, &app, capture); });
     state.start();

@@ -7,6 +7,10 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#ifdef Q_OS_WIN
+#include "host/single_instance_windows.h"
+#endif
+
 namespace zelvan::host {
 namespace {
 
@@ -17,6 +21,18 @@ QString runtimeFolder() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     return folder.isEmpty() ? QDir::tempPath() : folder;
 }
+
+#ifdef Q_OS_WIN
+// Windows allows one copy per logon session, also over another data folder: that copy comes to
+// the front instead.
+bool sessionTakenByAnotherCopy() {
+    if (win::holdSessionMutex()) {
+        return false;
+    }
+    win::activateRunningCopy();
+    return true;
+}
+#endif
 
 }  // namespace
 
@@ -34,6 +50,11 @@ SingleInstance::~SingleInstance() = default;
 bool SingleInstance::claim(const QStringList& links) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (lock_->tryLock(0)) {
+#ifdef Q_OS_WIN
+            if (sessionTakenByAnotherCopy()) {
+                return false;
+            }
+#endif
             // A socket file left by a copy that crashed would block listening.
             QLocalServer::removeServer(socketPath_);
             if (!server_.listen(socketPath_)) {
@@ -47,12 +68,20 @@ bool SingleInstance::claim(const QStringList& links) {
         }
         QThread::msleep(200);
     }
+#ifdef Q_OS_WIN
+    if (sessionTakenByAnotherCopy()) {
+        return false;
+    }
+#endif
     // Neither the lock nor the first copy answers: run rather than refuse to start.
     qWarning().noquote() << "single instance: the running copy does not answer; starting anyway";
     return true;
 }
 
 bool SingleInstance::sendTo(const QStringList& links) {
+#ifdef Q_OS_WIN
+    win::allowRunningCopyToComeForward();
+#endif
     QLocalSocket socket;
     socket.connectToServer(socketPath_);
     if (!socket.waitForConnected(kConnectWaitMs)) {

@@ -79,6 +79,12 @@ run_all() {
         shoot "pinging-$lang-dark" "$lang" dark subs pinging
         shoot "message-$lang-light" "$lang" light subs message
         shoot "error-$lang-dark" "$lang" dark broken idle
+        shoot "catalog-$lang-dark" "$lang" dark empty catalog
+        shoot "catalog-$lang-light" "$lang" light firstrun catalog
+        shoot "add-$lang-dark" "$lang" dark subs add
+        shoot "add-error-$lang-light" "$lang" light empty add-error
+        shoot "add-json-$lang-light" "$lang" light subs add-json
+        shoot "add-json-error-$lang-dark" "$lang" dark firstrun add-json-error
     done
 }
 

@@ -268,7 +268,10 @@ void AppController::_onStatus(const CoreStatus& status) {
         return;
     }
     status_ = status;
-    notifyListeners();
+    // A status report leaves the lists as they are: listeners may skip rebuilding them.
+    if (!_disposed) {
+        emit changed();
+    }
 }
 
 QCoro::Task<> AppController::saveSettings(bool reconnectNow) {
@@ -325,6 +328,7 @@ void AppController::writeLater(const char* key, std::string value) {
 }
 
 void AppController::notifyListeners() {
+    ++contentRevision_;
     if (!_disposed) {
         emit changed();
     }

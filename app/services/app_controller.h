@@ -114,6 +114,9 @@ public:
     const std::optional<std::string>& lastMessage() const { return lastMessage_; }
     const CoreStatus& status() const { return status_; }
     std::int64_t lastPushId() const { return _lastPushId; }
+    // Changes with every notification except the engine's status reports, which arrive once a
+    // second while connected: a view whose revision is unchanged need not rebuild its lists.
+    std::uint64_t contentRevision() const { return contentRevision_; }
     Notifications& notifications() { return notifications_; }
 
     // The selected subscription, else the first one; absent when there is none.
@@ -249,6 +252,7 @@ private:
     std::unique_ptr<QTimer> _refreshTimer;
     std::int64_t _lastPushId = 0;
     bool _disposed = false;
+    std::uint64_t contentRevision_ = 0;
     bool _userStopped = false;
 };
 

@@ -2,10 +2,15 @@
 
 #include <QClipboard>
 #include <QDebug>
+#include <QDesktopServices>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QJSEngine>
 #include <QPointer>
+#include <QUrl>
+#include <QVariantMap>
 
+#include "build_config.h"
 #include "core/display_format.h"
 #include "core/lang.h"
 #include "services/async.h"
@@ -32,7 +37,10 @@ bool assign(T& field, const T& value) {
 }  // namespace
 
 AppState::AppState(AppController& controller, QObject* parent)
-    : QObject(parent), controller_(controller), rows_(this) {
+    : QObject(parent),
+      controller_(controller),
+      rows_(this),
+      urlOpener_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     connect(&controller_, &AppController::changed, this, &AppState::sync);
     sync();
 }
@@ -170,11 +178,16 @@ void AppState::sync() {
         emit selectionChanged();
     }
 
-    rows_.update(buildHomeRows(c));
+    // Once a second while connected only the status changes: the rows stay as they are.
+    if (rowsRevision_ != c.contentRevision()) {
+        rowsRevision_ = c.contentRevision();
+        rows_.update(buildHomeRows(c));
+    }
 
     // Read the kind before taking the message: takeMessage leaves messageOk as it was.
     const std::optional<bool> ok = c.messageOk();
     if (std::optional<std::string> text = controller_.takeMessage()) {
+        ++messagesSeen_;
         emit message(QString::fromStdString(*text), ok ? QVariant(*ok) : QVariant());
     }
 }
@@ -282,6 +295,86 @@ QString AppState::formatBytes(double bytes) const {
 
 QString AppState::serverTitle(const QString& name) const {
     return QString::fromStdString(zelvan::serverTitle(name.toStdString()));
+}
+
+QString AppState::version() const {
+    return QStringLiteral(ZELVAN_VERSION);
+}
+
+QString AppState::telegramChannel() const {
+    return QStringLiteral(ZELVAN_TELEGRAM_CHANNEL);
+}
+
+QVariantList AppState::catalog() const {
+    QVariantMap entry;
+    entry.insert(QStringLiteral("name"), QStringLiteral(ZELVAN_CATALOG_NAME));
+    entry.insert(QStringLiteral("descriptionRu"), QStringLiteral(ZELVAN_CATALOG_DESCRIPTION_RU));
+    entry.insert(QStringLiteral("descriptionEn"), QStringLiteral(ZELVAN_CATALOG_DESCRIPTION_EN));
+    entry.insert(QStringLiteral("link"), telegramChannel());
+    return {entry};
+}
+
+QString AppState::monoFamily() const {
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+}
+
+int AppState::add(const QString& text) {
+    const int ticket = ++lastTicket_;
+    detach(runAdd(ticket, text), "add: ");
+    return ticket;
+}
+
+QCoro::Task<> AppState::runAdd(int ticket, QString text) {
+    QPointer<AppState> self(this);
+    const std::uint64_t seenBefore = messagesSeen_;
+    bool added = false;
+    QString error;
+    try {
+        added = co_await controller_.addFromText(text.toStdString());
+    } catch (...) {
+        error = QString::fromStdString(errorText(std::current_exception()));
+    }
+    if (!self) {
+        co_return;
+    }
+    if (added) {
+        error.clear();
+    } else if (error.isEmpty()) {
+        // Only a message raised during this add explains it; an older one would mislead.
+        const std::optional<std::string>& last = controller_.lastMessage();
+        error = QString::fromStdString(messagesSeen_ != seenBefore && last
+                                           ? *last
+                                           : zelvan::tr("Не удалось добавить", "Could not add"));
+    }
+    // Queued: an add that ends at once must not report before the caller holds its ticket.
+    QMetaObject::invokeMethod(
+        this, [this, ticket, added, error] { emit addFinished(ticket, added, error); },
+        Qt::QueuedConnection);
+}
+
+QString AppState::clipboardText() const {
+    return QGuiApplication::clipboard()->text();
+}
+
+bool AppState::isOpenable(const QUrl& url) {
+    if (!url.isValid()) {
+        return false;
+    }
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        return !url.host().isEmpty();
+    }
+    return scheme == QLatin1String("tg");
+}
+
+bool AppState::openUrl(const QString& url) {
+    const QUrl parsed(url.trimmed());
+    if (isOpenable(parsed) && urlOpener_ && urlOpener_(parsed)) {
+        return true;
+    }
+    emit message(QString::fromStdString(zelvan::tr("Не удалось открыть ", "Could not open ")) + url,
+                 QVariant(false));
+    return false;
 }
 
 }  // namespace zelvan::ui

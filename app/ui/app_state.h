@@ -8,11 +8,16 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+#include <cstdint>
+#include <functional>
+#include <optional>
 
 #include "ui/home_rows_model.h"
 
 class QQmlEngine;
 class QJSEngine;
+class QUrl;
 
 namespace zelvan::ui {
 
@@ -44,6 +49,13 @@ class AppState : public QObject {
     Q_PROPERTY(bool hasServer READ hasServer NOTIFY selectionChanged)
     Q_PROPERTY(QString serverName READ serverName NOTIFY selectionChanged)
     Q_PROPERTY(QString selectedSubName READ selectedSubName NOTIFY selectionChanged)
+    // Build-time facts
+    Q_PROPERTY(QString version READ version CONSTANT)
+    Q_PROPERTY(QString telegramChannel READ telegramChannel CONSTANT)
+    // The offerings for people without a VPN: maps with name, descriptionRu, descriptionEn, link.
+    Q_PROPERTY(QVariantList catalog READ catalog CONSTANT)
+    // The system's fixed-pitch family, for configurations and keys.
+    Q_PROPERTY(QString monoFamily READ monoFamily CONSTANT)
 
 public:
     explicit AppState(AppController& controller, QObject* parent = nullptr);
@@ -76,6 +88,10 @@ public:
     bool hasServer() const { return hasServer_; }
     const QString& serverName() const { return serverName_; }
     const QString& selectedSubName() const { return selectedSubName_; }
+    QString version() const;
+    QString telegramChannel() const;
+    QVariantList catalog() const;
+    QString monoFamily() const;
 
     // Runs the controller's start-up; a failure shows on the error page (initError).
     Q_INVOKABLE void start();
@@ -100,6 +116,20 @@ public:
     // Puts the selected server's JSON on the clipboard, or says why it cannot.
     Q_INVOKABLE void copyJson();
 
+    // Adds whatever the text holds (passed on unchanged). Returns a ticket; addFinished reports
+    // the outcome under it, always after this call has returned.
+    Q_INVOKABLE int add(const QString& text);
+    Q_INVOKABLE QString clipboardText() const;
+
+    // Opens a web or Telegram link in the system's handler. Anything else, and a link the
+    // system could not open, gives a failure message instead. True when it was handed over.
+    Q_INVOKABLE bool openUrl(const QString& url);
+    // Links come from sellers, so only these kinds ever reach the system's handler.
+    static bool isOpenable(const QUrl& url);
+    // How links are handed to the system; tests replace it.
+    using UrlOpener = std::function<bool(const QUrl&)>;
+    void setUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
+
     // --- display helpers, in the interface language
     Q_INVOKABLE QString formatBytes(double bytes) const;
     Q_INVOKABLE QString serverTitle(const QString& name) const;
@@ -118,6 +148,9 @@ signals:
     void selectionChanged();
     // A controller message to show in a floating bar; ok is undefined for information.
     void message(const QString& text, const QVariant& ok);
+    // The outcome of add(ticket): on failure, the message the controller raised while this add
+    // ran, else a general one.
+    void addFinished(int ticket, bool added, const QString& error);
 
 private:
     // Reads the controller's state; signals only what changed.
@@ -126,11 +159,18 @@ private:
     QCoro::Task<> addLink(QString link);
     QCoro::Task<> runRefreshAll();
     QCoro::Task<> runAddFromClipboard();
+    QCoro::Task<> runAdd(int ticket, QString text);
 
     AppController& controller_;
     HomeRowsModel rows_;
+    // The controller's content revision the rows were built for; none before the first build.
+    std::optional<std::uint64_t> rowsRevision_;
     QStringList pendingLinks_;
     bool starting_ = false;
+    UrlOpener urlOpener_;
+    int lastTicket_ = 0;
+    // Controller messages seen so far: tells whether one was raised while an add ran.
+    std::uint64_t messagesSeen_ = 0;
 
     bool ready_ = false;
     QString initError_;

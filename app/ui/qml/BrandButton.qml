@@ -1,15 +1,20 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 
-// A pill button with an icon: filled in the primary colour, or outlined.
+// A pill button with an icon: filled in the primary colour, or outlined. While busy a small
+// spinner takes the place of the icon and label.
 AbstractButton {
     id: button
     property string iconName
     property bool filled: false
+    property bool busy: false
 
     implicitHeight: 44
     implicitWidth: row.implicitWidth + 40
     hoverEnabled: true
+    // A busy button keeps its colour: the spinner says why it does not answer.
+    opacity: enabled || busy ? 1 : 0.45
 
     background: Rectangle {
         radius: height / 2
@@ -21,9 +26,19 @@ AbstractButton {
     }
     contentItem: Item {
         implicitWidth: row.implicitWidth
+        BusyIndicator {
+            anchors.centerIn: parent
+            width: 24
+            height: 24
+            padding: 0
+            running: button.busy
+            visible: running
+            Material.accent: button.filled ? Brand.textOnPrimary : Brand.primary
+        }
         Row {
             id: row
             anchors.centerIn: parent
+            visible: !button.busy
             spacing: 8
             Icon {
                 name: button.iconName

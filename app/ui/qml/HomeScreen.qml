@@ -6,12 +6,25 @@ import QtQuick.Layouts
 // The main screen: title bar, then the empty state or the connect panel and the list.
 BrandBackground {
     id: home
+    property alias addSheet: sheet
+    property alias list: list
+    signal catalogRequested
+
+    function showAddSheet(json) {
+        sheet.show(json)
+        return sheet
+    }
+    function showMessage(text, ok) {
+        messageBar.show(text, ok)
+    }
 
     HomeTitleBar {
         id: titleBar
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
+        onAddSubscriptionRequested: sheet.show(false)
+        onJsonRequested: sheet.show(true)
     }
 
     EmptyState {
@@ -20,6 +33,8 @@ BrandBackground {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         visible: App.subscriptionCount === 0
+        onAddRequested: sheet.show(false)
+        onCatalogRequested: home.catalogRequested()
     }
 
     ColumnLayout {
@@ -87,12 +102,14 @@ BrandBackground {
                 Component {
                     id: headerRow
                     SubscriptionHeader {
+                        objectName: "subscriptionHeader"
                         row: entry.model
                     }
                 }
                 Component {
                     id: noteRow
                     Label {
+                        objectName: "noteRow"
                         text: Brand.tr("Серверов нет — потяните вниз, чтобы обновить",
                                        "No servers — pull down to refresh")
                         textFormat: Text.PlainText
@@ -106,6 +123,7 @@ BrandBackground {
                 Component {
                     id: serverRow
                     ServerTile {
+                        objectName: "serverRow"
                         title: entry.model.title
                         subtitle: entry.model.subtitle
                         ping: entry.model.ping
@@ -128,6 +146,7 @@ BrandBackground {
                     visible: App.showCatalog
                     iconName: "shopping_cart"
                     text: Brand.tr("Купить VPN", "Buy VPN")
+                    onClicked: home.catalogRequested()
                 }
             }
         }
@@ -135,16 +154,14 @@ BrandBackground {
 
     MessageBar {
         id: messageBar
+        objectName: "messageBar"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 20
         width: parent.width - 32
     }
 
-    Connections {
-        target: App
-        function onMessage(text, ok) {
-            messageBar.show(text, ok)
-        }
+    AddSheet {
+        id: sheet
     }
 }

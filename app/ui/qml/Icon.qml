@@ -12,7 +12,8 @@ Text {
             "refresh": 0xe5d5, "support_agent": 0xf0e2, "power": 0xe8ac,
             "chevron_right": 0xe5cc, "info": 0xe88e, "check_circle": 0xe86c, "cancel": 0xe5c9,
             "more_vert": 0xe5d4, "telegram": 0xea6b, "content_paste": 0xe14f,
-            "data_object": 0xead3, "edit": 0xe3c9, "key": 0xe73c, "error": 0xe001
+            "data_object": 0xead3, "edit": 0xe3c9, "key": 0xe73c, "error": 0xe001,
+            "arrow_back": 0xe5c4, "shield": 0xe9e0, "open_in_new": 0xe89e
         })
 
     text: codepoints[name] !== undefined ? String.fromCodePoint(codepoints[name]) : ""

@@ -67,14 +67,14 @@ ColumnLayout {
             font.capitalization: Font.MixedCase
             Material.foreground: Brand.primary
             text: Brand.tr("Продлить", "Renew")
-            onClicked: Qt.openUrlExternally(header.row.renewUrl)
+            onClicked: App.openUrl(header.row.renewUrl)
         }
         HeaderAction {
             visible: header.row.supportLink !== ""
             iconName: header.row.telegram ? "telegram" : "support_agent"
             iconColor: header.row.telegram ? Brand.telegram : Brand.textVariant
             tip: Brand.tr("Написать продавцу", "Message the seller")
-            onTriggered: Qt.openUrlExternally(header.row.supportLink)
+            onTriggered: App.openUrl(header.row.supportLink)
         }
         HeaderAction {
             iconName: "refresh"
@@ -103,13 +103,13 @@ ColumnLayout {
                     height: visible ? implicitHeight : 0
                     visible: header.row.renewUrl !== ""
                     text: Brand.tr("Продлить", "Renew")
-                    onTriggered: Qt.openUrlExternally(header.row.renewUrl)
+                    onTriggered: App.openUrl(header.row.renewUrl)
                 }
                 MenuItem {
                     height: visible ? implicitHeight : 0
                     visible: header.row.supportLink !== ""
                     text: Brand.tr("Написать продавцу", "Message the seller")
-                    onTriggered: Qt.openUrlExternally(header.row.supportLink)
+                    onTriggered: App.openUrl(header.row.supportLink)
                 }
                 MenuItem {
                     text: Brand.tr("Удалить подписку", "Delete subscription")
@@ -119,18 +119,18 @@ ColumnLayout {
         }
     }
 
-        Label {
-            Layout.fillWidth: true
+    Label {
+        Layout.fillWidth: true
         Layout.leftMargin: 38
         Layout.rightMargin: 8
-            text: header.row.info
-            textFormat: Text.PlainText
-            font.pixelSize: 12
-            font.letterSpacing: Brand.captionSpacing
-            color: header.row.expired ? Brand.error : Brand.textVariant
-            elide: Text.ElideRight
-            maximumLineCount: 1
-        }
+        text: header.row.info
+        textFormat: Text.PlainText
+        font.pixelSize: 12
+        font.letterSpacing: Brand.captionSpacing
+        color: header.row.expired ? Brand.error : Brand.textVariant
+        elide: Text.ElideRight
+        maximumLineCount: 1
+    }
 
     // The traffic used of the limit.
     Rectangle {

@@ -1,0 +1,19 @@
+#pragma once
+// The licence texts shown on the licences page: the proxy core, the share-link converter and the
+// TUN driver that the program carries or starts, then the libraries it is built with.
+
+#include <string>
+#include <vector>
+
+namespace zelvan {
+
+struct LicenseEntry {
+    std::string package;
+    // The licence's name, a line break, and where the source or the licence can be found.
+    std::string text;
+};
+
+// In display order; the first three are the core, the converter and the driver.
+const std::vector<LicenseEntry>& licenseEntries();
+
+}  // namespace zelvan

@@ -1,0 +1,257 @@
+#include "ui/tray/desktop_tray.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "core/lang.h"
+#include "core/text/text.h"
+#include "services/async.h"
+#include "services/errors.h"
+
+namespace zelvan::ui {
+namespace {
+
+constexpr const char* kLogPrefix = "tray: ";
+
+// The letters flag emoji are made of.
+bool isRegionalIndicator(char32_t c) {
+    return c >= 0x1F1E6 && c <= 0x1F1FF;
+}
+
+void logFailure(std::exception_ptr failure) {
+    qWarning().noquote() << QString::fromStdString(kLogPrefix + errorText(failure));
+}
+
+}  // namespace
+
+DesktopTray::DesktopTray(AppController& controller, TrayService& tray, WindowService& window,
+                         Notify notify, QObject* parent)
+    : QObject(parent),
+      controller_(controller),
+      tray_(tray),
+      window_(window),
+      notify_(std::move(notify)) {}
+
+QCoro::Task<> DesktopTray::init() {
+    QPointer<DesktopTray> self(this);
+    try {
+        co_await window_.setPreventClose(true);
+        if (!self) {
+            co_return;
+        }
+        connect(&window_, &WindowService::closeRequested, this,
+                [this] { detach(_hideToTray(), kLogPrefix); });
+        connect(&tray_, &TrayService::leftClicked, this,
+                [this] { detach(showWindow(), kLogPrefix); });
+        connect(&tray_, &TrayService::rightClicked, this,
+                [this] { detach(tray_.popUpContextMenu(), kLogPrefix); });
+        connect(&tray_, &TrayService::menuItemChosen, this, &DesktopTray::onMenuItemChosen);
+        co_await _update();
+        if (!self || _quitting) {
+            co_return;
+        }
+        connect(&controller_, &AppController::changed, this, &DesktopTray::_onChanged,
+                Qt::UniqueConnection);
+    } catch (...) {
+        logFailure(std::current_exception());
+    }
+}
+
+std::string DesktopTray::statusText(const CoreStatus& status) {
+    if (status.connected()) {
+        return zelvan::tr("Подключено", "Connected");
+    }
+    if (status.connecting()) {
+        return zelvan::tr("Подключение…", "Connecting…");
+    }
+    return zelvan::tr("Не подключено", "Not connected");
+}
+
+std::string DesktopTray::_plain(std::string_view text) {
+    std::u32string points = text::codePoints(text);
+    std::erase_if(points, isRegionalIndicator);
+    return text::trim(text::encodeUtf8(points));
+}
+
+std::string DesktopTray::cutToolTip(std::string tooltip) {
+    // Counted in code points, so a character outside the BMP is never split in two.
+    std::u32string points = text::codePoints(tooltip);
+    if (points.size() <= kToolTipLimit) {
+        return tooltip;
+    }
+    points.resize(kToolTipLimit);
+    return text::encodeUtf8(points);
+}
+
+QCoro::Task<> DesktopTray::_update() {
+    if (_quitting) {
+        co_return;
+    }
+    const CoreStatus& status = controller_.status();
+    const std::string state = statusText(status);
+    const ServerItem* server = controller_.currentServer();
+    const std::string serverText = server != nullptr ? _plain(server->name) : std::string();
+    const std::string signature = state + "|" + serverText + "|" + Lang::code() + "|" +
+                                  (server == nullptr ? "true" : "false");
+    // A status report arrives every second while connected; most change nothing shown here.
+    if (signature == _lastSignature) {
+        co_return;
+    }
+    _lastSignature = signature;
+
+    // Everything is built from this one reading of the state, before anything waits.
+    const std::string icon = status.connected() ? kIconOn : kIconOff;
+    std::string tooltip = "Zelvan: " + state;
+    if (!serverText.empty()) {
+        tooltip += "\n" + serverText;
+    }
+    std::vector<TrayMenuItem> menu;
+    menu.push_back({"status", serverText.empty() ? state : state + " — " + serverText,
+                    TrayMenuItem::Kind::Normal, false});
+    menu.push_back(TrayMenuItem::separator());
+    menu.push_back({"toggle",
+                    status.active() ? zelvan::tr("Отключить", "Disconnect")
+                                    : zelvan::tr("Подключить", "Connect"),
+                    TrayMenuItem::Kind::Normal, status.active() || server != nullptr});
+    menu.push_back(
+        {"show", zelvan::tr("Открыть Zelvan", "Open Zelvan"), TrayMenuItem::Kind::Normal, true});
+    menu.push_back(TrayMenuItem::separator());
+    menu.push_back({"quit", zelvan::tr("Выход", "Quit"), TrayMenuItem::Kind::Normal, true});
+
+    QPointer<DesktopTray> self(this);
+    // Updates overlap when the tray service takes its time; one that a newer update overtook
+    // while it waited stops, so the tray never ends up showing the older state.
+    const auto stillCurrent = [&] { return self && !_quitting && _lastSignature == signature; };
+    try {
+        if (icon != _currentIcon) {
+            _currentIcon = icon;
+            try {
+                co_await tray_.setIcon(icon);
+            } catch (...) {
+                if (self && _currentIcon == icon) {
+                    _currentIcon.reset();
+                }
+                throw;
+            }
+            if (!stillCurrent()) {
+                co_return;
+            }
+        }
+        co_await tray_.setToolTip(cutToolTip(std::move(tooltip)));
+        if (!stillCurrent()) {
+            co_return;
+        }
+        co_await tray_.setContextMenu(std::move(menu));
+    } catch (...) {
+        // Applied only in part: the next notification tries again.
+        if (self && _lastSignature == signature) {
+            _lastSignature.clear();
+        }
+        throw;
+    }
+}
+
+void DesktopTray::_onChanged() {
+    detach(_update(), kLogPrefix);
+}
+
+void DesktopTray::onMenuItemChosen(const std::string& key) {
+    // The menu may still be open while quitting; nothing may start a connection then.
+    if (_quitting) {
+        return;
+    }
+    if (key == "toggle") {
+        detach(controller_.toggle(), kLogPrefix);
+    } else if (key == "show") {
+        detach(showWindow(), kLogPrefix);
+    } else if (key == "quit") {
+        detach(quit(), kLogPrefix);
+    }
+}
+
+QCoro::Task<> DesktopTray::showWindow() {
+    QPointer<DesktopTray> self(this);
+    const bool minimized = co_await window_.isMinimized();
+    if (!self) {
+        co_return;
+    }
+    if (minimized) {
+        co_await window_.restore();
+        if (!self) {
+            co_return;
+        }
+    }
+    co_await window_.show();
+    if (!self) {
+        co_return;
+    }
+    co_await window_.focus();
+}
+
+QCoro::Task<> DesktopTray::_hideToTray() {
+    if (_quitting) {
+        co_return;
+    }
+    QPointer<DesktopTray> self(this);
+    co_await window_.hide();
+    if (!self) {
+        co_return;
+    }
+    SecureStore& store = controller_.store();
+    const std::optional<std::string> shown = co_await store.read(store_keys::kTrayHintShown);
+    if (!self || shown == "1") {
+        co_return;
+    }
+    co_await store.write(store_keys::kTrayHintShown, "1");
+    if (!self) {
+        co_return;
+    }
+    std::string body = zelvan::tr(
+        "Программа работает в фоне — значок у часов. Выход: правый клик по значку → «Выход».",
+        "The app keeps running in the background — see the icon near the clock. To quit: "
+        "right-click it → Quit.");
+    if (!notify_) {
+        qDebug().noquote() << "tray: notification" << kHintNotificationId
+                           << QString::fromStdString(body);
+        co_return;
+    }
+    co_await notify_(kHintNotificationId, "Zelvan", std::move(body));
+}
+
+QCoro::Task<> DesktopTray::quit() {
+    if (_quitting) {
+        co_return;
+    }
+    _quitting = true;
+    disconnect(&controller_, &AppController::changed, this, &DesktopTray::_onChanged);
+    QPointer<DesktopTray> self(this);
+    // Quitting always completes: neither a failed disconnect nor a failed icon removal stops it.
+    if (controller_.status().active()) {
+        try {
+            co_await controller_.disconnect();
+        } catch (...) {
+            logFailure(std::current_exception());
+        }
+        if (!self) {
+            co_return;
+        }
+    }
+    try {
+        co_await tray_.removeIcon();
+    } catch (...) {
+        logFailure(std::current_exception());
+    }
+    if (!self) {
+        co_return;
+    }
+    co_await window_.setPreventClose(false);
+    if (!self) {
+        co_return;
+    }
+    co_await window_.destroy();
+}
+
+}  // namespace zelvan::ui

@@ -1,0 +1,155 @@
+import QtQuick
+import QtTest
+import Zelvan.Ui
+
+TestCase {
+    id: testCase
+    name: "AddSheet"
+    width: 420
+    height: 780
+    when: windowShown
+    // A TestCase hides itself; the screens under it must take presses.
+    visible: true
+
+    Component {
+        id: sheetComponent
+        AddSheet {}
+    }
+
+    SignalSpy {
+        id: addedSpy
+        signalName: "added"
+    }
+    SignalSpy {
+        id: finishedSpy
+        target: App
+        signalName: "addFinished"
+    }
+
+    function openSheet(json) {
+        const sheet = createTemporaryObject(sheetComponent, testCase)
+        sheet.show(json)
+        tryCompare(sheet, "opened", true)
+        addedSpy.clear()
+        addedSpy.target = sheet
+        finishedSpy.clear()
+        return sheet
+    }
+    function part(sheet, name) {
+        const found = findChild(sheet.contentItem, name)
+        verify(found, name)
+        return found
+    }
+    // Types the text and presses "Add", as a user would.
+    function submit(sheet, text) {
+        part(sheet, "addSheetField").text = text
+        mouseClick(part(sheet, "addSheetAdd"))
+    }
+
+    function test_failedAddShowsWhatTheControllerSaid_data() {
+        return [
+            { tag: "empty field", json: false, text: "", error: "Could not add" },
+            { tag: "blank lines", json: false, text: "\n  \n", error: "Could not add" },
+            { tag: "not a link", json: false, text: "hello there",
+              error: "This is not a VPN link" },
+            { tag: "broken JSON", json: true, text: "{ \"outbounds\": [",
+              error: "Could not read the JSON: an Xray config with \"outbounds\" is needed" }
+        ]
+    }
+    function test_failedAddShowsWhatTheControllerSaid(data) {
+        const sheet = openSheet(data.json)
+        submit(sheet, data.text)
+        tryCompare(sheet, "busy", false)
+        const error = part(sheet, "addSheetError")
+        tryCompare(error, "text", data.error)
+        verify(error.visible)
+        compare(error.color, Brand.error)
+        // The text stays for correction, and the sheet stays open.
+        compare(part(sheet, "addSheetField").text, data.text)
+        verify(sheet.opened)
+        compare(addedSpy.count, 0)
+    }
+
+    // The controller keeps its last message; a later add that raised none must not reuse it.
+    function test_anOlderMessageIsNotReused() {
+        const sheet = openSheet(false)
+        submit(sheet, "hello there")
+        tryCompare(part(sheet, "addSheetError"), "text", "This is not a VPN link")
+        submit(sheet, "")
+        compare(part(sheet, "addSheetError").text, "")  // cleared while the add runs
+        tryCompare(part(sheet, "addSheetError"), "text", "Could not add")
+    }
+
+    function test_pasteTakesTheClipboardTrimmed_data() {
+        return [
+            { tag: "blank lines around", clipboard: "\n\n  vless://abc@127.0.0.1:1#K  \n\n",
+              field: "vless://abc@127.0.0.1:1#K" },
+            { tag: "lines inside kept", clipboard: "\n{\n  \"outbounds\": []\n}\n",
+              field: "{\n  \"outbounds\": []\n}" },
+            { tag: "empty clipboard", clipboard: "", field: "typed" }
+        ]
+    }
+    function test_pasteTakesTheClipboardTrimmed(data) {
+        const sheet = openSheet(false)
+        part(sheet, "addSheetField").text = "typed"
+        TestHooks.setClipboard(data.clipboard)
+        mouseClick(part(sheet, "addSheetPaste"))
+        compare(part(sheet, "addSheetField").text, data.field)
+    }
+
+    function test_successfulAddClosesTheSheet() {
+        const sheet = openSheet(false)
+        submit(sheet, "vless://7f1c2e4a-1b2c-4d5e-8f90-123456789abc@127.0.0.1:4433"
+                      + "?type=tcp&security=none#Sheet%20key")
+        // Both buttons wait while the add runs, and a second press starts nothing.
+        verify(sheet.busy)
+        verify(!part(sheet, "addSheetAdd").enabled)
+        verify(!part(sheet, "addSheetPaste").enabled)
+        sheet.add()
+        tryCompare(addedSpy, "count", 1)
+        tryCompare(sheet, "visible", false)
+        compare(finishedSpy.count, 1)
+        compare(finishedSpy.signalArguments[0][1], true)
+    }
+
+    // Dismissed while busy: the add runs on, but the sheet reports nothing.
+    function test_dismissedWhileBusyReportsNothing() {
+        const sheet = openSheet(false)
+        submit(sheet, "vless://7f1c2e4a-1b2c-4d5e-8f90-123456789abc@127.0.0.1:4434"
+                      + "?type=tcp&security=none#Dismissed")
+        verify(sheet.busy)
+        sheet.close()
+        tryCompare(finishedSpy, "count", 1)
+        compare(finishedSpy.signalArguments[0][1], true)
+        wait(0)
+        compare(addedSpy.count, 0)
+        compare(part(sheet, "addSheetError").text, "")
+    }
+
+    function test_modes_data() {
+        return [
+            { tag: "subscription", json: false, title: "Add subscription",
+              hint: "https://... or vless://...", minLines: 4, maxLines: 5 },
+            { tag: "json", json: true, title: "Paste JSON", hint: "{ \"outbounds\": [ … ] }",
+              minLines: 12, maxLines: 14 }
+        ]
+    }
+    function test_modes(data) {
+        const sheet = openSheet(data.json)
+        compare(part(sheet, "addSheetTitle").text, data.title)
+        const field = part(sheet, "addSheetField")
+        compare(field.placeholderText, data.hint)
+        compare(field.font.family === App.monoFamily, data.json)
+        const frame = part(sheet, "addSheetFrame")
+        metrics.font = field.font
+        const lines = () => (frame.height - field.topPadding - field.bottomPadding) / metrics.lineSpacing
+        // Empty: the least number of lines; long: the most, then it scrolls.
+        verify(Math.abs(lines() - data.minLines) < 0.5, lines())
+        field.text = "x\n".repeat(40)
+        tryVerify(() => Math.abs(lines() - data.maxLines) < 0.5)
+    }
+
+    FontMetrics {
+        id: metrics
+    }
+}
