@@ -26,7 +26,8 @@ std::string infoLine(const Subscription& sub, bool expired) {
     } else if (used > 0) {
         parts.push_back(formatBytes(used));
     }
-    parts.push_back(std::to_string(sub.servers.size()) + tr(" серв.", " servers"));
+    const std::size_t count = sub.servers.size();
+    parts.push_back(std::to_string(count) + tr(" серв.", count == 1 ? " server" : " servers"));
     std::string line;
     for (const std::string& part : parts) {
         line += (line.empty() ? "" : " · ") + part;

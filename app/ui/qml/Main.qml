@@ -22,19 +22,14 @@ ApplicationWindow {
     Material.background: Brand.surface
     Material.foreground: Brand.text
 
-    // The stack of screens once the controller is ready, else null.
-    readonly property var stack: pages.item && pages.item.depth !== undefined ? pages.item : null
+    // The stack of screens once the controller is ready and the screens are loaded, else null.
+    readonly property var stack: screens.status === Loader.Ready ? screens.item : null
     // The screen in front, or null while loading.
-    readonly property Item currentScreen: {
-        const top = stack ? stack.currentItem : null
-        if (!top)
-            return null
-        return top.screen !== undefined ? top.screen : top
-    }
+    readonly property Item currentScreen: stack ? stack.currentScreen : null
 
     function openCatalog() {
         if (stack)
-            stack.push(catalogScreen)
+            stack.openCatalog()
     }
     // Opens the add sheet over the screen in front and returns it (null while loading).
     function showAddSheet(json) {
@@ -42,21 +37,48 @@ ApplicationWindow {
                                                            : null
     }
 
+    // The first frame shows the light loading page, so the window appears early; the screens
+    // are compiled and built right after it and then replace that page.
+    property bool firstFrameShown: false
+    Connections {
+        target: window
+        enabled: !window.firstFrameShown
+        function onFrameSwapped() {
+            window.firstFrameShown = true
+        }
+    }
     Loader {
-        id: pages
+        id: screens
         anchors.fill: parent
-        sourceComponent: App.initError !== "" ? errorPage
-                       : !App.ready ? loadingPage
-                       : navigator
+        active: window.firstFrameShown && App.ready && App.initError === ""
+        visible: status === Loader.Ready
+        source: "Navigator.qml"
+    }
+    Loader {
+        anchors.fill: parent
+        active: !screens.visible
+        sourceComponent: App.initError !== "" ? errorPage : loadingPage
     }
 
-    // Controller messages, and links that could not be opened, show on the screen in front.
+    // Controller messages, and links that could not be opened, show on the screen in front; those
+    // that come while the screens are still loading wait for them.
+    property var waitingMessages: []
+    onCurrentScreenChanged: {
+        if (!currentScreen || !currentScreen.showMessage || waitingMessages.length === 0)
+            return
+        const waiting = waitingMessages
+        waitingMessages = []
+        for (const message of waiting)
+            currentScreen.showMessage(message.text, message.ok)
+    }
     Connections {
         target: App
         function onMessage(text, ok) {
             const screen = window.currentScreen
             if (screen && screen.showMessage)
                 screen.showMessage(text, ok)
+            else
+                window.waitingMessages = window.waitingMessages.concat([{ text: text, ok: ok }])
         }
     }
 
@@ -69,42 +91,6 @@ ApplicationWindow {
         ErrorPage {
             reason: App.initError
             onRetry: App.start()
-        }
-    }
-    Component {
-        id: navigator
-        StackView {
-            initialItem: basePage
-        }
-    }
-    // First run until it is over, then home, in the same place under any pushed screen.
-    Component {
-        id: basePage
-        Loader {
-            readonly property Item screen: item
-            sourceComponent: App.onboarded ? homeScreen : firstRun
-        }
-    }
-    Component {
-        id: firstRun
-        OnboardingScreen {
-            onCatalogRequested: window.openCatalog()
-        }
-    }
-    Component {
-        id: homeScreen
-        HomeScreen {
-            onCatalogRequested: window.openCatalog()
-        }
-    }
-    Component {
-        id: catalogScreen
-        CatalogScreen {
-            // Back to whatever lies under it.
-            onCloseRequested: {
-                if (StackView.view && StackView.index > 0)
-                    StackView.view.pop(StackView.view.get(StackView.index - 1))
-            }
         }
     }
 }
