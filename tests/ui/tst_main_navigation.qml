@@ -16,8 +16,8 @@ TestCase {
 
     function test_catalogPushesAndPops() {
         const window = createTemporaryObject(mainComponent, testCase)
-        // The screens come after the window's first frame, as in the program.
-        window.visible = true
+        // The screens come after the window's first frame; this window is never shown.
+        window.firstFrameShown = true
         tryVerify(() => window.stack !== null && window.currentScreen !== null)
         const base = window.currentScreen
         verify(base.showAddSheet)
