@@ -134,10 +134,17 @@ int main(int argc, char** argv) {
         }
         QTimer::singleShot(settleMs, &app, capture);
     };
-    // Queued: the rest of the state (first run or home) follows right after "ready".
-    QObject::connect(
-        &state, &zelvan::ui::AppState::readyChanged, &app, setScene,
-        static_cast<Qt::ConnectionType>(Qt::SingleShotConnection | Qt::QueuedConnection));
+    // The screens are built after the window's first frame: the scene is set once one is in
+    // front.
+    QTimer screensReady;
+    screensReady.setInterval(20);
+    QObject::connect(&screensReady, &QTimer::timeout, &app, [&] {
+        if (window.window()->property("currentScreen").value<QObject*>() != nullptr) {
+            screensReady.stop();
+            setScene();
+        }
+    });
+    screensReady.start();
     QObject::connect(&state, &zelvan::ui::AppState::initErrorChanged, &app,
                      [&] { QTimer::singleShot(settleMs, &app, capture); });
     state.start();
