@@ -30,6 +30,7 @@
 
 #include "models/app_settings.h"
 #include "models/subscription.h"
+#include "sample_links.h"
 #include "services/app_controller.h"
 #include "services/storage.h"
 
@@ -112,23 +113,6 @@ quint16 closedLoopbackPort() {
     return server.serverPort();
 }
 
-std::string serverLink(int sub, int i) {
-    const std::string n = std::to_string(sub) + "-" + std::to_string(i);
-    switch (i % 3) {
-        case 0:
-            return "vless://5f0c3b1e-8d2a-4c1b-9f4e-2a7d6c8b9e0f@nl" + n +
-                   ".example.invalid:443?type=tcp&security=reality&pbk=AbCdEfGhIjKlMnOp&sid=0123&"
-                   "sni=www.example.org&fp=chrome&flow=xtls-rprx-vision#Amsterdam%20" +
-                   n;
-        case 1:
-            return "trojan://secret-" + n + "@de" + n +
-                   ".example.invalid:443?type=ws&path=%2Fws&security=tls#Frankfurt%20" + n;
-        default:
-            return "ss://YWVzLTI1Ni1nY206cGFzc3dvcmQ@fi" + n + ".example.invalid:8388#Helsinki%20" +
-                   n;
-    }
-}
-
 // A user's usual data: four sellers' subscriptions of 30 servers and a few keys of their own.
 void seedDataFolder(const QString& folder, quint16 closedPort) {
     std::vector<zelvan::Subscription> subscriptions;
@@ -144,7 +128,7 @@ void seedDataFolder(const QString& folder, quint16 closedPort) {
         sub.download = local ? 0 : 12LL << 30;
         for (int i = 0; i < (local ? 5 : 30); ++i) {
             zelvan::ServerItem server("Server " + std::to_string(s) + "-" + std::to_string(i),
-                                      serverLink(s, i));
+                                      zelvan::bench::sampleLink(s, i));
             server.ping = 40 + (i * 37) % 300;
             sub.servers.push_back(std::move(server));
         }

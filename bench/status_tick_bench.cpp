@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "sample_links.h"
 #include "services/app_controller.h"
 #include "services/storage.h"
 #include "ui/app_state.h"
@@ -43,23 +44,6 @@ constexpr int kServersEach = 100;
     std::fprintf(stderr, "bench_status_tick: %s\n", what);
     std::fflush(stderr);
     std::abort();
-}
-
-std::string serverLink(int sub, int i) {
-    const std::string n = std::to_string(sub) + "-" + std::to_string(i);
-    switch (i % 3) {
-        case 0:
-            return "vless://5f0c3b1e-8d2a-4c1b-9f4e-2a7d6c8b9e0f@nl" + n +
-                   ".example.invalid:443?type=tcp&security=reality&pbk=AbCdEfGhIjKlMnOp&sid=0123&"
-                   "sni=www.example.org&fp=chrome&flow=xtls-rprx-vision#Amsterdam%20" +
-                   n;
-        case 1:
-            return "trojan://secret-" + n + "@de" + n +
-                   ".example.invalid:443?type=ws&path=%2Fws&security=tls#Frankfurt%20" + n;
-        default:
-            return "ss://YWVzLTI1Ni1nY206cGFzc3dvcmQ@fi" + n + ".example.invalid:8388#Helsinki%20" +
-                   n;
-    }
 }
 
 // 50 subscriptions of 100 local servers each, read by a controller that never goes online,
@@ -83,7 +67,7 @@ struct Fixture {
             sub.download = 12LL << 30;
             for (int i = 0; i < kServersEach; ++i) {
                 zelvan::ServerItem server("Server " + std::to_string(s) + "-" + std::to_string(i),
-                                          serverLink(s, i));
+                                          zelvan::bench::sampleLink(s, i));
                 server.ping = 40 + (i * 37) % 300;
                 sub.servers.push_back(std::move(server));
             }

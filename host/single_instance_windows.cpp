@@ -1,18 +1,9 @@
 #include "host/single_instance_windows.h"
 
-#ifndef _WIN32_WINNT
-#define _WIN32_WINNT 0x0A00  // Windows 10, the oldest the program supports
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include <iterator>
 #include <string>
+
+#include "host/windows_api.h"
 
 namespace zelvan::host::win {
 namespace {

@@ -1,17 +1,8 @@
 #include "host/title_bar_windows.h"
 
-#ifndef _WIN32_WINNT
-#define _WIN32_WINNT 0x0A00  // Windows 10, the oldest the program supports
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include <optional>
+
+#include "host/windows_api.h"
 
 namespace zelvan::host::win {
 namespace {
