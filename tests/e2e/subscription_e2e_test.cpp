@@ -14,11 +14,13 @@
 #include "services/desktop_engine.h"
 #include "support/local_http_server.h"
 #include "support/run_task.h"
+#include "support/within.h"
 
 namespace zelvan {
 namespace {
 
 using testing::runTask;
+using testing::within;
 
 constexpr const char* kUuid = "b831381d-6324-4d53-ad4f-8cda48b30811";
 
@@ -79,8 +81,10 @@ TEST_F(SubscriptionEndToEnd, AddMeasureAndRestart) {
     std::unique_ptr<AppController> app = controller();
     ASSERT_TRUE(runTask(app->addFromText(web.url("/sub"))));
     ASSERT_EQ(app->subscriptions().size(), 1u);
-    const std::string id = app->subscriptions().front().id;
-    runTask(app->pingAll(id));
+    // Adding measures the new servers by itself; a second run would leave the first one's probes
+    // running past the end of the test.
+    ASSERT_TRUE(app->pinging());
+    ASSERT_TRUE(within(20000, [&] { return !app->pinging(); }));
 
     const auto pings = [](const AppController& c) {
         std::vector<std::optional<std::int64_t>> values;
