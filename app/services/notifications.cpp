@@ -5,7 +5,7 @@
 #include <exception>
 #include <utility>
 
-#include "core/text/uri.h"
+#include "core/external_link.h"
 #include "services/async.h"
 #include "services/errors.h"
 #include "services/latch.h"
@@ -130,15 +130,12 @@ QCoro::Task<> Notifications::openWith(UrlLauncher launcher, std::string payload)
     if (payload.empty() || !launcher) {
         co_return;
     }
-    const std::optional<uri::Uri> parsed = uri::parse(payload);
-    // Only absolute addresses: a relative reference would be opened as a local path, and a file
-    // link from a remote message could start a program.
-    if (!parsed || parsed->scheme.empty() || parsed->scheme == "file") {
+    if (!isOpenableLink(payload)) {
         note("notifications: the clicked payload is no address to open");
         co_return;
     }
     if (!co_await launcher(std::move(payload))) {
-        note("notifications: the system did not open the " + parsed->scheme + " address");
+        note("notifications: the system did not open the clicked address");
     }
 }
 

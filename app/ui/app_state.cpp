@@ -9,9 +9,11 @@
 #include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
+#include <chrono>
 
 #include "build_config.h"
 #include "core/display_format.h"
+#include "core/external_link.h"
 #include "core/lang.h"
 #include "services/async.h"
 #include "services/errors.h"
@@ -178,9 +180,15 @@ void AppState::sync() {
         emit selectionChanged();
     }
 
-    // Once a second while connected only the status changes: the rows stay as they are.
-    if (rowsRevision_ != c.contentRevision()) {
-        rowsRevision_ = c.contentRevision();
+    // Once a second while connected only the status changes: the rows stay as they are unless
+    // the controller's content, the language or the minute (a subscription may have expired)
+    // moved on.
+    const RowsKey key{c.contentRevision(), Lang::code(),
+                      std::chrono::duration_cast<std::chrono::minutes>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count()};
+    if (rowsKey_ != key) {
+        rowsKey_ = key;
         rows_.update(buildHomeRows(c));
     }
 
@@ -357,14 +365,7 @@ QString AppState::clipboardText() const {
 }
 
 bool AppState::isOpenable(const QUrl& url) {
-    if (!url.isValid()) {
-        return false;
-    }
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-        return !url.host().isEmpty();
-    }
-    return scheme == QLatin1String("tg");
+    return url.isValid() && isOpenableLink(url.toString(QUrl::FullyEncoded).toStdString());
 }
 
 bool AppState::openUrl(const QString& url) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "ui/home_rows_model.h"
 
@@ -163,8 +164,14 @@ private:
 
     AppController& controller_;
     HomeRowsModel rows_;
-    // The controller's content revision the rows were built for; none before the first build.
-    std::optional<std::uint64_t> rowsRevision_;
+    // What the rows were last built from; none before the first build.
+    struct RowsKey {
+        std::uint64_t revision = 0;
+        std::string language;
+        std::int64_t minute = 0;
+        bool operator==(const RowsKey&) const = default;
+    };
+    std::optional<RowsKey> rowsKey_;
     QStringList pendingLinks_;
     bool starting_ = false;
     UrlOpener urlOpener_;

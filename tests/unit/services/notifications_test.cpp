@@ -126,7 +126,7 @@ TEST_F(NotificationsTest, ShowSetsUpOnceAndTitlesUntitledNotificationsVpn) {
     }
 }
 
-TEST_F(NotificationsTest, ClickOpensOnlyAnAbsoluteAddress) {
+TEST_F(NotificationsTest, ClickOpensOnlyAWebOrTelegramAddress) {
     struct Case {
         std::string payload;
         bool opens;
@@ -141,6 +141,8 @@ TEST_F(NotificationsTest, ClickOpensOnlyAnAbsoluteAddress) {
         {"http://[::1", false},                    // not a URI: unclosed bracket
         {"file:///etc/passwd", false},             // a local file, not an address
         {"FILE:///C:/Windows/notepad.exe", false},
+        {"javascript:alert(1)", false},  // schemes whose handlers run programs
+        {"ms-msdt:/id PCWDiagnostic", false},
     };
     runTask(notifications->init());
     for (const Case& c : cases) {
