@@ -113,11 +113,13 @@ public:
 
     ~QuitSignals() { restoreDefaults(); }
 
-    // From here on the program is ending anyway; a signal no longer needs handling.
+    // From here on the program is ending anyway: a signal takes its default action again, so one
+    // ends a shutdown that hangs.
     void ignoreFurther() {
         if (notifier_) {
             notifier_->setEnabled(false);
         }
+        restoreDefaults();
     }
 
 private:
@@ -313,6 +315,11 @@ int main(int argc, char** argv) {
     quitSignals.ignoreFurther();
 #endif
     tray.end();
+    // Nothing new may start while the tunnel closes: no window to press, no links taken.
+    if (QQuickWindow* mainWindow = window.window()) {
+        mainWindow->hide();
+    }
+    instance.stopListening();
     disconnectBeforeExit(controller);
     controller.dispose();
     return status;

@@ -26,6 +26,8 @@ public:
     bool claim(const QStringList& links);
 
     const QString& socketPath() const { return socketPath_; }
+    // The program is ending: later copies are no longer told they were taken care of.
+    void stopListening() { server_.close(); }
 
 signals:
     // A later copy started: the window should come to the front; `links` may be empty.

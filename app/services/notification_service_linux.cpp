@@ -49,7 +49,12 @@ std::string unavailable(const QString& reason) {
 }  // namespace
 
 DBusNotificationService::DBusNotificationService(QDBusConnection bus, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)) {}
+    : QObject(parent),
+      bus_(std::move(bus)),
+      ownerWatcher_(kService, bus_, QDBusServiceWatcher::WatchForOwnerChange) {
+    connect(&ownerWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this] { forgetAll(); });
+}
 
 QCoro::Task<> DBusNotificationService::setUp(Identity identity, ClickHandler onClick) {
     if (!bus_.isConnected()) {
@@ -121,6 +126,15 @@ QCoro::Task<> DBusNotificationService::show(std::int64_t id, std::string title, 
     }
     serverIds_[id] = serverId;
     shown_[serverId] = Shown{id, std::move(payload)};
+    // Servers count their ids up: the smallest belongs to the oldest bubble.
+    while (shown_.size() > kRemembered) {
+        forget(shown_.begin()->first);
+    }
+}
+
+void DBusNotificationService::forgetAll() {
+    serverIds_.clear();
+    shown_.clear();
 }
 
 void DBusNotificationService::onActionInvoked(uint serverId, const QString& action) {

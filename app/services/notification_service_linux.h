@@ -4,6 +4,7 @@
 // payload; the server's ids are mapped back to ours.
 
 #include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -19,6 +20,9 @@ class DBusNotificationService : public QObject, public NotificationService {
 public:
     // How long the server may take to answer one call.
     static constexpr int kCallTimeoutMs = 10'000;
+    // Bubbles remembered for clicks; a server that never reports them closed cannot make the
+    // map grow without end.
+    static constexpr std::size_t kRemembered = 64;
 
     explicit DBusNotificationService(QDBusConnection bus = QDBusConnection::sessionBus(),
                                      QObject* parent = nullptr);
@@ -42,6 +46,8 @@ private:
     };
 
     void forget(uint serverId);
+    // Another server took over (or the old one restarted): its ids mean other bubbles now.
+    void forgetAll();
 
     QDBusConnection bus_;
     QString appName_;
@@ -49,6 +55,7 @@ private:
     bool listening_ = false;
     // The server reads the body as markup; plain texts are escaped then.
     bool bodyMarkup_ = false;
+    QDBusServiceWatcher ownerWatcher_;
     std::map<std::int64_t, uint> serverIds_;  // our id → the server's id of its bubble
     std::map<uint, Shown> shown_;             // the server's id → our id and payload
 };

@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
 #include <QFile>
 #include <QProcess>
@@ -246,6 +247,37 @@ TEST_F(DBusNotificationsTest, SameIdReplacesTheBubbleUntilTheServerClosesIt) {
 
     runTask(n.show(5, "t", "third"));
     EXPECT_EQ(fakeServer.notifies[3].replacesId, 0u);
+}
+
+TEST_F(DBusNotificationsTest, IdsAreForgottenWhenTheServerChangesAndBeyondTheNewest) {
+    claimName();
+    Notifications& n = make();
+    runTask(n.show(5, "t", "first", "https://seller.example/1"));
+    // The server restarts: its next ids belong to other bubbles, maybe other programs'.
+    QDBusServiceWatcher seen(kService, client, QDBusServiceWatcher::WatchForOwnerChange);
+    int changes = 0;
+    QObject::connect(&seen, &QDBusServiceWatcher::serviceOwnerChanged, [&] { ++changes; });
+    ASSERT_TRUE(server.unregisterService(kService));
+    claimName();
+    ASSERT_TRUE(within(2000, [&] { return changes >= 2; }));
+    QCoreApplication::processEvents();
+    click(40);
+    runTask(n.show(5, "t", "again"));
+    EXPECT_EQ(fakeServer.notifies.back().replacesId, 0u);  // not the old server's bubble
+    EXPECT_TRUE(opened.empty());
+
+    // Only the newest bubbles are remembered.
+    const std::size_t many = DBusNotificationService::kRemembered + 10;
+    const uint firstId = fakeServer.nextId;
+    for (std::size_t i = 0; i < many; ++i) {
+        runTask(n.show(100 + static_cast<std::int64_t>(i), "t", "b",
+                       "https://seller.example/" + std::to_string(i)));
+    }
+    click(firstId);  // too old: forgotten
+    clickAndWait(firstId + static_cast<uint>(many) - 1,
+                 "https://seller.example/" + std::to_string(many - 1));
+    EXPECT_EQ(opened,
+              (std::vector<std::string>{"https://seller.example/" + std::to_string(many - 1)}));
 }
 
 TEST_F(DBusNotificationsTest, BodyIsEscapedOnlyForAServerThatReadsMarkup) {
