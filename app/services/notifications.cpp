@@ -134,7 +134,9 @@ QCoro::Task<> Notifications::openWith(UrlLauncher launcher, std::string payload)
         note("notifications: the clicked payload is no address to open");
         co_return;
     }
-    if (!co_await launcher(std::move(payload))) {
+    // Awaited into a named local: GCC 12 leaks the launcher's task awaited inside a condition.
+    const bool opened = co_await launcher(std::move(payload));
+    if (!opened) {
         note("notifications: the system did not open the clicked address");
     }
 }
