@@ -6,8 +6,9 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <chrono>
 #include <cstdio>
+
+#include "host/first_frame_report.h"
 
 namespace {
 
@@ -44,19 +45,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_bare_window: the window could not be loaded\n");
         return 1;
     }
-    // The same report as zelvan's: direct, since frameSwapped comes from the render thread.
-    if (qEnvironmentVariableIntValue("ZELVAN_REPORT_FIRST_FRAME") == 1) {
-        QObject::connect(
-            window, &QQuickWindow::frameSwapped, window,
-            [] {
-                const auto now = std::chrono::steady_clock::now().time_since_epoch();
-                std::printf("first-frame %lld\n",
-                            static_cast<long long>(
-                                std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-                std::fflush(stdout);
-            },
-            static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
-    }
+    zelvan::host::reportFirstFrame(window);
     window->show();
     return QGuiApplication::exec();
 }

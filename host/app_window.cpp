@@ -5,9 +5,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQmlApplicationEngine>
-#include <chrono>
-#include <cstdio>
 
+#include "host/first_frame_report.h"
 #include "ui/app_state.h"
 
 #ifdef Q_OS_WIN
@@ -61,20 +60,7 @@ bool AppWindow::load() {
     QObject::connect(
         window_, &QQuickWindow::frameSwapped, this, [this] { window_->setOpacity(1); },
         Qt::SingleShotConnection);
-    // The start-up benchmark reads this line. Direct: frameSwapped comes from the render thread,
-    // and a queued call would add the main thread's delay.
-    if (qEnvironmentVariableIntValue("ZELVAN_REPORT_FIRST_FRAME") == 1) {
-        QObject::connect(
-            window_, &QQuickWindow::frameSwapped, this,
-            [] {
-                const auto now = std::chrono::steady_clock::now().time_since_epoch();
-                std::printf("first-frame %lld\n",
-                            static_cast<long long>(
-                                std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-                std::fflush(stdout);
-            },
-            static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
-    }
+    zelvan::host::reportFirstFrame(window_);
     window_->show();
     return true;
 }
