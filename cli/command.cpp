@@ -19,8 +19,10 @@ QCoro::Task<AppController*> Context::controller() {
         AppController::Options options;
         options.dataFolder = dataFolder_;
         options.engineFactory = DesktopEngine::factory(DesktopEngine::optionsFromEnvironment());
-        // One command, then the process ends: refreshes run only when asked for.
+        // One command, then the process ends: refreshes run only when asked for, and no push
+        // messages are awaited.
         options.backgroundRefresh = false;
+        options.pushPolling = false;
         controller_ = std::make_unique<AppController>(std::move(options));
         co_await controller_->init();
     }

@@ -39,11 +39,18 @@ AppController::AppController(Options options, QObject* parent)
 }
 
 AppController::~AppController() {
-    // Probes waiting for a slot wake up, see that the controller is gone and end, instead of
-    // sleeping for ever.
+    // Work still under way ends at its next step: set before the platform's client goes, in case
+    // ending its requests resumes that work at once.
+    _disposed = true;
+    // Probes waiting for a slot and the push loop's pause wake up, see that the controller is
+    // gone and end, instead of sleeping for ever.
     for (const std::shared_ptr<Latch>& waiter : std::exchange(_pingWaiters, {})) {
         waiter->release();
     }
+    if (_pushWake) {
+        _pushWake->release();
+    }
+    api_.reset();
 }
 
 QCoro::Task<> AppController::init() {
@@ -127,6 +134,10 @@ QCoro::Task<> AppController::init() {
         _refreshTimer->start();
     }
     detach(notifications_.init(), "notifications: ");
+    if (options_.pushPolling && api_) {
+        detach(pollPush(), "push: ");
+        detach(_pushLoop(), "push wait: ");
+    }
 }
 
 QCoro::Task<> AppController::backUpUnreadable(std::string key, std::string text,
@@ -320,6 +331,9 @@ void AppController::_toast(std::string text, bool ok) {
 void AppController::dispose() {
     _disposed = true;
     _refreshTimer.reset();
+    if (_pushWake) {
+        _pushWake->release();
+    }
     QObject::disconnect(this, &AppController::changed, nullptr, nullptr);
 }
 

@@ -20,6 +20,7 @@
 #include "core/device_description.h"
 #include "models/app_settings.h"
 #include "models/core_status.h"
+#include "models/push_message.h"
 #include "models/subscription.h"
 #include "services/notifications.h"
 #include "services/provider_platform.h"
@@ -58,6 +59,12 @@ public:
     // Latency values that are no measurement.
     static constexpr std::int64_t kPingFailed = -1;
     static constexpr std::int64_t kPingError = -2;
+    // Without the platform's long poll, push messages are asked for this often.
+    static constexpr std::chrono::milliseconds kPushPollInterval{300'000};
+    // A failed long poll waits this long times the failures in a row before the next, up to
+    // kPushRetryLimit.
+    static constexpr std::chrono::milliseconds kPushRetryStep{5'000};
+    static constexpr std::chrono::milliseconds kPushRetryLimit{60'000};
 
     struct Options {
         // Where the secure store keeps its values.
@@ -86,6 +93,12 @@ public:
         bool backgroundRefresh = true;
         std::chrono::milliseconds refreshInterval = kRefreshInterval;
         std::chrono::milliseconds probeLimit = kProbeLimit;
+        // Ask the provider platform for push messages at start-up and keep a long poll open for
+        // the controller's whole life. Off for the command-line tool.
+        bool pushPolling = true;
+        std::chrono::milliseconds pushPollInterval = kPushPollInterval;
+        std::chrono::milliseconds pushRetryStep = kPushRetryStep;
+        std::chrono::milliseconds pushRetryLimit = kPushRetryLimit;
     };
 
     explicit AppController(Options options, QObject* parent = nullptr);
@@ -114,6 +127,7 @@ public:
     const std::optional<std::string>& lastMessage() const { return lastMessage_; }
     const CoreStatus& status() const { return status_; }
     std::int64_t lastPushId() const { return _lastPushId; }
+    bool pushLoopRunning() const { return _pushLoopRunning; }
     // Changes with every notification except the engine's status reports, which arrive once a
     // second while connected: a view whose revision is unchanged need not rebuild its lists.
     std::uint64_t contentRevision() const { return contentRevision_; }
@@ -174,6 +188,12 @@ public:
     void cancelPing(std::optional<std::string> subscriptionId = std::nullopt);
     void toggleCollapsed(std::string subscriptionId);
 
+    // Asks the provider platform once for new push messages and handles them: messages are
+    // shown as notifications, a "refresh" command refreshes its seller's subscriptions.
+    // Failures only reach the debug output. Also called when the application returns to the
+    // foreground.
+    QCoro::Task<> pollPush();
+
     // 12 characters, each a digit or a lower-case Latin letter, from a secure random source.
     static std::string _newId();
     // Returns the pending message and clears it; messageOk keeps its value.
@@ -216,6 +236,14 @@ private:
     QCoro::Task<> _pingSlot();
     void _pingSlotFree();
     void storeCollapsed();
+    // The long poll for push messages, from start-up until dispose.
+    QCoro::Task<> _pushLoop();
+    // The highest push id seen, also by another run that wrote it to the store meanwhile.
+    QCoro::Task<std::int64_t> _knownPushId();
+    QCoro::Task<> _showPushes(std::vector<PushMessage> messages);
+    QCoro::Task<> _runPushCommand(PushMessage message);
+    // Waits `delay` or until dispose, whichever comes first.
+    QCoro::Task<> _pushPause(std::chrono::milliseconds delay);
     // Starts a store write that nobody waits for; a failure only reaches the debug output.
     void writeLater(const char* key, std::string value);
 
@@ -251,6 +279,9 @@ private:
     CoreStatus status_;
     std::unique_ptr<QTimer> _refreshTimer;
     std::int64_t _lastPushId = 0;
+    bool _pushLoopRunning = false;
+    // Released by dispose to end the push loop's pause early.
+    std::shared_ptr<Latch> _pushWake;
     bool _disposed = false;
     std::uint64_t contentRevision_ = 0;
     bool _userStopped = false;

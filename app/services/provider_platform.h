@@ -1,17 +1,21 @@
 #pragma once
-// What the controller needs of the provider platform: opening a seller's locked link and the
-// seller metadata of a subscription. The platform's HTTPS client implements it; a controller
-// without one refuses locked links and keeps no seller metadata.
+// What the controller needs of the provider platform: opening a seller's locked link, the
+// seller metadata of a subscription and the push messages for this device. The platform's HTTPS
+// client implements it; a controller without one refuses locked links, keeps no seller metadata
+// and receives no push messages.
 
 #include <QCoro/QCoroTask>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/device_description.h"
 #include "core/text/date_time.h"
 #include "models/provider_config.h"
+#include "models/push_message.h"
 #include "services/storage.h"
 
 namespace zelvan {
@@ -32,6 +36,16 @@ public:
     // trusted (network, signature, metadata issued for another device).
     virtual QCoro::Task<std::optional<ProviderConfig>> sync(std::string host,
                                                             std::optional<DateTime> expiresAt) = 0;
+
+    // The push messages with an id above `since`, at once; with `commands`, the commands for
+    // the controller among them. Throws when the platform cannot be asked.
+    virtual QCoro::Task<std::vector<PushMessage>> pullPush(std::int64_t since,
+                                                           bool commands = false) = 0;
+
+    // The push messages with an id above `since`, held back by the platform until there are
+    // some or its wait ends (up to 50 seconds; the request gives up after 70). Absent when the
+    // platform offers no such long poll. Throws on any other failure.
+    virtual QCoro::Task<std::optional<std::vector<PushMessage>>> waitPush(std::int64_t since) = 0;
 };
 
 // Makes the platform client during start-up, over the controller's store and device description

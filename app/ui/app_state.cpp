@@ -44,7 +44,22 @@ AppState::AppState(AppController& controller, QObject* parent)
       rows_(this),
       urlOpener_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     connect(&controller_, &AppController::changed, this, &AppState::sync);
+    if (qGuiApp != nullptr) {
+        applicationState_ = qGuiApp->applicationState();
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                &AppState::applicationStateChanged);
+    }
     sync();
+}
+
+void AppState::applicationStateChanged(Qt::ApplicationState state) {
+    const bool resumed =
+        state == Qt::ApplicationActive && applicationState_ != Qt::ApplicationActive;
+    applicationState_ = state;
+    // The home screen is up once the controller is ready and the first run is over.
+    if (resumed && ready_ && onboarded_) {
+        detach(controller_.pollPush(), "push: ");
+    }
 }
 
 AppState::~AppState() {

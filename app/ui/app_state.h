@@ -131,6 +131,10 @@ public:
     using UrlOpener = std::function<bool(const QUrl&)>;
     void setUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
 
+    // Returning to the foreground asks the provider platform for push messages, while the home
+    // screen is up. Connected to the application's state on construction.
+    void applicationStateChanged(Qt::ApplicationState state);
+
     // --- display helpers, in the interface language
     Q_INVOKABLE QString formatBytes(double bytes) const;
     Q_INVOKABLE QString serverTitle(const QString& name) const;
@@ -174,6 +178,7 @@ private:
     std::optional<RowsKey> rowsKey_;
     QStringList pendingLinks_;
     bool starting_ = false;
+    Qt::ApplicationState applicationState_ = Qt::ApplicationActive;
     UrlOpener urlOpener_;
     int lastTicket_ = 0;
     // Controller messages seen so far: tells whether one was raised while an add ran.

@@ -1,6 +1,7 @@
 #pragma once
-// A controller over a temporary store, with a fake engine, a fake provider platform and a local
-// HTTP server that serves subscriptions by path. Time limits are short.
+// A controller over a temporary store, with a fake engine, a fake provider platform, a fake
+// notification service and a local HTTP server that serves subscriptions by path. Time limits
+// are short.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "core/lang.h"
 #include "services/app_controller.h"
 #include "support/fake_engine.h"
+#include "support/fake_notification_service.h"
 #include "support/fake_platform.h"
 #include "support/local_http_server.h"
 #include "support/run_task.h"
@@ -127,6 +129,15 @@ protected:
         options.backgroundRefresh = backgroundRefresh;
         options.refreshInterval = refreshInterval;
         options.probeLimit = probeLimit;
+        options.pushPolling = pushPolling;
+        options.pushPollInterval = pushPollInterval;
+        options.pushRetryStep = pushRetryStep;
+        options.pushRetryLimit = pushRetryStep * 3;
+        options.notificationServiceFactory = [this] {
+            auto made = std::make_unique<FakeNotificationService>();
+            notifier = made.get();
+            return made;
+        };
         controller = std::make_unique<AppController>(std::move(options));
         runTask(controller->init());
         return *controller;
@@ -147,6 +158,7 @@ protected:
         })) << "background work did not end";
         controller.reset();
         engine = nullptr;
+        notifier = nullptr;
         // Probes released by the engine's end finish on the event loop.
         QCoreApplication::processEvents();
     }
@@ -163,7 +175,11 @@ protected:
     std::chrono::milliseconds probeLimit = 300ms;
     PingPlan defaultPing{50};
     std::map<std::string, PingPlan> pingPlans;
+    bool pushPolling = false;
+    std::chrono::milliseconds pushPollInterval = AppController::kPushPollInterval;
+    std::chrono::milliseconds pushRetryStep = 20ms;
     FakeEngine* engine = nullptr;
+    FakeNotificationService* notifier = nullptr;  // the controller's notification service
     std::unique_ptr<AppController> controller;
 };
 

@@ -13,69 +13,16 @@
 #include "services/app_controller.h"
 #include "services/errors.h"
 #include "services/latch.h"
+#include "support/fake_notification_service.h"
 #include "support/run_task.h"
 #include "support/within.h"
 
 namespace zelvan {
 namespace {
 
+using FakeService = testing::FakeNotificationService;
 using testing::runTask;
 using testing::within;
-
-// A notification service that records what it is asked and fails or waits when told to.
-class FakeService : public NotificationService {
-public:
-    struct Shown {
-        std::int64_t id;
-        std::string title;
-        std::string body;
-        std::optional<std::string> payload;
-        bool operator==(const Shown&) const = default;
-    };
-
-    QCoro::Task<> setUp(Identity identity, ClickHandler onClick) override {
-        ++setUps;
-        identities.push_back(identity);
-        if (const std::shared_ptr<Latch> wait = gate) {
-            co_await *wait;
-        }
-        if (failures > 0) {
-            --failures;
-            throw MessageError("no notification server");
-        }
-        handler = std::move(onClick);
-    }
-
-    QCoro::Task<std::optional<std::string>> launchPayload() override {
-        ++launchAsked;
-        if (launchFails) {
-            throw std::runtime_error("launch query failed");
-        }
-        co_return launch;
-    }
-
-    QCoro::Task<> show(std::int64_t id, std::string title, std::string body,
-                       std::optional<std::string> payload) override {
-        shown.push_back(Shown{id, std::move(title), std::move(body), std::move(payload)});
-        co_return;
-    }
-
-    // The user clicks a notification that carries `payload`.
-    void click(const std::string& payload) {
-        ASSERT_TRUE(handler) << "clicked before set-up";
-        handler(payload);
-    }
-
-    int setUps = 0;
-    int failures = 0;                   // this many set-ups fail
-    std::shared_ptr<Latch> gate;        // set-ups wait for it while set
-    std::optional<std::string> launch;  // the click that started the application
-    bool launchFails = false;
-    int launchAsked = 0;
-    std::vector<Identity> identities;
-    std::vector<Shown> shown;
-    ClickHandler handler;
-};
 
 QCoro::Task<bool> record(std::vector<std::string>* opened, std::string url) {
     opened->push_back(std::move(url));
