@@ -44,9 +44,10 @@ AppState::AppState(AppController& controller, QObject* parent)
       rows_(this),
       urlOpener_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     connect(&controller_, &AppController::changed, this, &AppState::sync);
-    if (qGuiApp != nullptr) {
-        applicationState_ = qGuiApp->applicationState();
-        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+    // Tests may run without a graphical application.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        applicationState_ = QGuiApplication::applicationState();
+        connect(gui, &QGuiApplication::applicationStateChanged, this,
                 &AppState::applicationStateChanged);
     }
     sync();
