@@ -1,7 +1,6 @@
 // Push messages from the provider platform: shown as notifications, or commands for the
 // controller.
 
-#include <QDebug>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
@@ -13,10 +12,6 @@
 
 namespace zelvan {
 namespace {
-
-void debugLine(const std::string& line) {
-    qDebug().noquote() << QString::fromStdString(line);
-}
 
 // The configuration text by which a server is recognised after a refresh.
 std::optional<std::string> configText(const ServerItem* server) {

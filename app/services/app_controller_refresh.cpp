@@ -1,5 +1,4 @@
 // Refreshing subscriptions, measuring server latency and the view state of the server list.
-#include <QDebug>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
@@ -16,10 +15,6 @@
 
 namespace zelvan {
 namespace {
-
-void debugLine(const std::string& line) {
-    qDebug().noquote() << QString::fromStdString(line);
-}
 
 // The first answer of a probe: the engine's value, or the limit's.
 struct ProbeOutcome {

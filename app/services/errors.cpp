@@ -1,5 +1,8 @@
 #include "services/errors.h"
 
+#include <QDebug>
+#include <QString>
+
 namespace zelvan {
 
 std::string errorText(const std::exception& error) {
@@ -17,6 +20,10 @@ std::string errorText(std::exception_ptr error) {
     } catch (...) {
         return "unknown error";
     }
+}
+
+void debugLine(const std::string& line) {
+    qDebug().noquote() << QString::fromStdString(line);
 }
 
 }  // namespace zelvan

@@ -1,5 +1,6 @@
 #pragma once
-// The few error types the services raise. Each carries a finished user message.
+// The few error types the services raise, each carrying a finished user message, and the
+// diagnostic output.
 
 #include <exception>
 #include <stdexcept>
@@ -48,6 +49,9 @@ public:
 
 // The text a user sees for a failure, after the caller's own prefix.
 std::string errorText(const std::exception& error);
+
+// Writes one line to the debug output: the diagnostics a user is not bothered with.
+void debugLine(const std::string& line);
 std::string errorText(std::exception_ptr error);
 
 }  // namespace zelvan

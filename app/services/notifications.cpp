@@ -1,6 +1,5 @@
 #include "services/notifications.h"
 
-#include <QDebug>
 #include <QString>
 #include <exception>
 #include <utility>
@@ -20,14 +19,6 @@ struct Notifications::State {
     // the service up a second time.
     std::shared_ptr<Latch> settingUp;
 };
-
-namespace {
-
-void note(const std::string& line) {
-    qDebug().noquote() << QString::fromStdString(line);
-}
-
-}  // namespace
 
 Notifications::Notifications(std::unique_ptr<NotificationService> service, UrlLauncher openUrl)
     : state_(std::make_shared<State>()) {
@@ -105,7 +96,7 @@ QCoro::Task<> Notifications::initState(std::shared_ptr<State> state, bool reques
                 co_await openWith(state->launcher, *payload);
             }
         } catch (...) {
-            note("notifications: start-up click: " + errorText(std::current_exception()));
+            debugLine("notifications: start-up click: " + errorText(std::current_exception()));
         }
     }
     state->_initialized = true;
@@ -116,8 +107,8 @@ QCoro::Task<> Notifications::showState(std::shared_ptr<State> state, std::int64_
                                        std::optional<std::string> openUrl) {
     co_await initState(state, true);
     if (!state->service) {
-        note("notifications: no notification service; notification " + std::to_string(id) +
-             " not shown");
+        debugLine("notifications: no notification service; notification " + std::to_string(id) +
+                  " not shown");
         co_return;
     }
     if (title.empty()) {
@@ -131,13 +122,13 @@ QCoro::Task<> Notifications::openWith(UrlLauncher launcher, std::string payload)
         co_return;
     }
     if (!isOpenableLink(payload)) {
-        note("notifications: the clicked payload is no address to open");
+        debugLine("notifications: the clicked payload is no address to open");
         co_return;
     }
     // Awaited into a named local: GCC 12 leaks the launcher's task awaited inside a condition.
     const bool opened = co_await launcher(std::move(payload));
     if (!opened) {
-        note("notifications: the system did not open the clicked address");
+        debugLine("notifications: the system did not open the clicked address");
     }
 }
 
