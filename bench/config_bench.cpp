@@ -2,10 +2,10 @@
 // of thousands of servers is added or displayed, and at every connect.
 #include <benchmark/benchmark.h>
 
-#include "core/config_builder.h"
-#include "core/server_info.h"
-#include "core/subscription_parser.h"
-#include "core/text/base64.h"
+#include "core/config/config_builder.h"
+#include "core/describe/server_info.h"
+#include "core/subscription/subscription_parser.h"
+#include "text/base64.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <QNetworkProxy>
 #include <QTemporaryDir>
 
-#include "core/text/base64.h"
-#include "services/app_controller.h"
+#include "services/controller/app_controller.h"
 #include "support/local_http_server.h"
 #include "support/run_task.h"
+#include "text/base64.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <numeric>
 
 #include "e2e/v2ray_peer.h"
-#include "services/desktop_engine.h"
+#include "services/engine/desktop_engine.h"
 #include "support/delay_relay.h"
 #include "support/local_http_server.h"
 #include "support/run_task.h"

@@ -31,8 +31,8 @@
 #include "models/app_settings.h"
 #include "models/subscription.h"
 #include "sample_links.h"
-#include "services/app_controller.h"
-#include "services/storage.h"
+#include "services/controller/app_controller.h"
+#include "services/store/storage.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include <memory>
 
 #include "sample_links.h"
-#include "services/app_controller.h"
-#include "services/storage.h"
+#include "services/controller/app_controller.h"
+#include "services/store/storage.h"
 #include "ui/app_state.h"
 
 Q_IMPORT_QML_PLUGIN(Zelvan_UiPlugin)

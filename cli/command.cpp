@@ -4,8 +4,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "core/text/text.h"
-#include "services/desktop_engine.h"
+#include "services/engine/desktop_engine.h"
+#include "text/text.h"
 
 namespace zelvan::cli {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "services/app_controller.h"
+#include "services/controller/app_controller.h"
 
 namespace zelvan::cli {
 

@@ -2,17 +2,17 @@
 #include <iostream>
 
 #include "cli/command.h"
-#include "core/config_builder.h"
+#include "core/config/config_builder.h"
+#include "core/describe/server_info.h"
+#include "core/errors.h"
 #include "core/lang.h"
-#include "core/link_builder.h"
-#include "core/server_info.h"
-#include "core/share_link.h"
-#include "core/subscription_parser.h"
-#include "core/text/text.h"
+#include "core/links/link_builder.h"
+#include "core/links/share_link.h"
+#include "core/subscription/subscription_parser.h"
 #include "models/decode_error.h"
-#include "services/device_info.h"
-#include "services/errors.h"
-#include "services/subscription_service.h"
+#include "platform/device_info.h"
+#include "services/subscriptions/subscription_service.h"
+#include "text/text.h"
 
 namespace zelvan::cli {
 namespace {

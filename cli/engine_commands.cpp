@@ -6,9 +6,9 @@
 
 #include "build_config.h"
 #include "cli/command.h"
-#include "core/display_format.h"
-#include "services/desktop_engine.h"
-#include "services/errors.h"
+#include "core/describe/display_format.h"
+#include "core/errors.h"
+#include "services/engine/desktop_engine.h"
 
 namespace zelvan::cli {
 namespace {

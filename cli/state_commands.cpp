@@ -2,9 +2,9 @@
 #include <iostream>
 
 #include "cli/command.h"
-#include "core/display_format.h"
-#include "core/server_info.h"
-#include "core/text/text.h"
+#include "core/describe/display_format.h"
+#include "core/describe/server_info.h"
+#include "text/text.h"
 
 namespace zelvan::cli {
 namespace {

@@ -5,9 +5,9 @@
 #include <set>
 
 #include "cli/command.h"
-#include "core/subscription_parser.h"
-#include "core/text/text.h"
-#include "services/errors.h"
+#include "core/errors.h"
+#include "core/subscription/subscription_parser.h"
+#include "text/text.h"
 
 namespace zelvan::cli {
 namespace {

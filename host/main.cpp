@@ -18,16 +18,16 @@
 #include <iostream>
 #include <memory>
 
+#include "async/detach.h"
 #include "build_config.h"
+#include "core/errors.h"
 #include "core/lang.h"
 #include "host/app_window.h"
 #include "host/single_instance.h"
 #include "host/toolkit_translations.h"
-#include "services/app_controller.h"
-#include "services/async.h"
-#include "services/desktop_engine.h"
-#include "services/errors.h"
-#include "services/notification_service.h"
+#include "platform/notification_service.h"
+#include "services/controller/app_controller.h"
+#include "services/engine/desktop_engine.h"
 #include "ui/app_state.h"
 #include "ui/tray/desktop_tray.h"
 #include "ui/tray/qt_tray_service.h"

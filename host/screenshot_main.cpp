@@ -12,7 +12,7 @@
 
 #include "core/lang.h"
 #include "host/app_window.h"
-#include "services/app_controller.h"
+#include "services/controller/app_controller.h"
 #include "ui/app_state.h"
 
 Q_IMPORT_QML_PLUGIN(Zelvan_UiPlugin)

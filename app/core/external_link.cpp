@@ -1,6 +1,6 @@
 #include "core/external_link.h"
 
-#include "core/text/uri.h"
+#include "text/uri.h"
 
 namespace zelvan {
 

@@ -1,8 +1,8 @@
 #include "models/app_settings.h"
 
 #include "build_config.h"
-#include "core/text/text.h"
 #include "models/decode_error.h"
+#include "text/text.h"
 
 namespace zelvan {
 namespace {

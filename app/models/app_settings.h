@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/text/json_util.h"
+#include "text/json_util.h"
 
 namespace zelvan {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/text/json_util.h"
 #include "models/decode_error.h"
+#include "text/json_util.h"
 
 namespace zelvan::models {
 

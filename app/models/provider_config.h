@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/text/json_util.h"
+#include "text/json_util.h"
 
 namespace zelvan {
 

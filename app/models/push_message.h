@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/text/json_util.h"
+#include "text/json_util.h"
 
 namespace zelvan {
 

@@ -1,7 +1,7 @@
 #include "models/server_item.h"
 
-#include "core/text/text.h"
 #include "models/json_reader.h"
+#include "text/text.h"
 
 namespace zelvan {
 

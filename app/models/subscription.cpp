@@ -1,7 +1,7 @@
 #include "models/subscription.h"
 
-#include "core/text/uri.h"
 #include "models/json_reader.h"
+#include "text/uri.h"
 
 namespace zelvan {
 namespace {

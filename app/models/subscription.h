@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/text/date_time.h"
-#include "core/text/json_util.h"
 #include "models/provider_config.h"
 #include "models/server_item.h"
+#include "text/date_time.h"
+#include "text/json_util.h"
 
 namespace zelvan {
 

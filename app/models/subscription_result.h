@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/text/date_time.h"
 #include "models/server_item.h"
+#include "text/date_time.h"
 
 namespace zelvan {
 

@@ -11,12 +11,12 @@
 #include <QVariantMap>
 #include <chrono>
 
+#include "async/detach.h"
 #include "build_config.h"
-#include "core/display_format.h"
+#include "core/describe/display_format.h"
+#include "core/errors.h"
 #include "core/external_link.h"
 #include "core/lang.h"
-#include "services/async.h"
-#include "services/errors.h"
 
 namespace zelvan::ui {
 namespace {

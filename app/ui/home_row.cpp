@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "core/display_format.h"
+#include "core/describe/display_format.h"
+#include "core/describe/server_info.h"
 #include "core/lang.h"
-#include "core/server_info.h"
-#include "core/text/text.h"
+#include "text/text.h"
 
 namespace zelvan::ui {
 namespace {

@@ -6,7 +6,7 @@
 #include <QVariant>
 #include <vector>
 
-#include "services/app_controller.h"
+#include "services/controller/app_controller.h"
 
 namespace zelvan::ui {
 

@@ -4,10 +4,10 @@
 #include <QTemporaryDir>
 #include <fstream>
 
-#include "core/config_builder.h"
+#include "core/config/config_builder.h"
+#include "core/describe/server_info.h"
 #include "core/lang.h"
-#include "core/server_info.h"
-#include "core/share_link.h"
+#include "core/links/share_link.h"
 #include "support/cli_process.h"
 #include "support/local_http_server.h"
 

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "models/subscription.h"
-#include "services/storage.h"
+#include "services/store/storage.h"
 #include "support/cli_process.h"
 
 namespace zelvan {

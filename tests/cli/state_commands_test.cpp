@@ -5,7 +5,7 @@
 
 #include "models/app_settings.h"
 #include "models/subscription.h"
-#include "services/storage.h"
+#include "services/store/storage.h"
 #include "support/cli_process.h"
 
 namespace zelvan {

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "models/subscription.h"
-#include "services/storage.h"
+#include "services/store/storage.h"
 #include "support/cli_process.h"
 #include "support/local_http_server.h"
 

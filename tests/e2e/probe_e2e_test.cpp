@@ -7,11 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/text/base64.h"
 #include "e2e/v2ray_peer.h"
-#include "services/desktop_engine.h"
+#include "services/engine/desktop_engine.h"
 #include "support/local_http_server.h"
 #include "support/run_task.h"
+#include "text/base64.h"
 
 namespace zelvan {
 namespace {
@@ -48,7 +48,9 @@ struct Case {
 };
 
 // Test names show the case's name rather than its bytes.
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 Json clients(Json list) {
     return {{"clients", std::move(list)}};

@@ -8,13 +8,13 @@
 #include <QTemporaryDir>
 
 #include "core/lang.h"
-#include "core/text/base64.h"
 #include "e2e/v2ray_peer.h"
-#include "services/app_controller.h"
-#include "services/desktop_engine.h"
+#include "services/controller/app_controller.h"
+#include "services/engine/desktop_engine.h"
 #include "support/local_http_server.h"
 #include "support/run_task.h"
 #include "support/within.h"
+#include "text/base64.h"
 
 namespace zelvan {
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "core/text/json_util.h"
+#include "text/json_util.h"
 
 namespace zelvan::testing {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "core/config_builder.h"
-#include "core/server_info.h"
-#include "core/share_link.h"
-#include "core/text/text.h"
+#include "core/config/config_builder.h"
+#include "core/describe/server_info.h"
+#include "core/links/share_link.h"
+#include "text/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text =

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/share_link.h"
+#include "core/links/share_link.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view link(reinterpret_cast<const char*>(data), size);

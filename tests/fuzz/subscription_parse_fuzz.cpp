@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/subscription_parser.h"
-#include "core/text/text.h"
+#include "core/subscription/subscription_parser.h"
+#include "text/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);

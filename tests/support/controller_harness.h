@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/lang.h"
-#include "services/app_controller.h"
+#include "services/controller/app_controller.h"
 #include "support/fake_engine.h"
 #include "support/fake_notification_service.h"
 #include "support/fake_platform.h"

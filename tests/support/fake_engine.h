@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "services/latch.h"
-#include "services/vpn_engine.h"
+#include "async/latch.h"
+#include "services/engine/vpn_engine.h"
 
 namespace zelvan::testing {
 

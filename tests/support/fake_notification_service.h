@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "services/errors.h"
-#include "services/latch.h"
-#include "services/notification_service.h"
+#include "async/latch.h"
+#include "core/errors.h"
+#include "platform/notification_service.h"
 
 namespace zelvan::testing {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "services/errors.h"
-#include "services/latch.h"
-#include "services/provider_platform.h"
+#include "async/latch.h"
+#include "core/errors.h"
+#include "services/provider/provider_platform.h"
 
 namespace zelvan::testing {
 

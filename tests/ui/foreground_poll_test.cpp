@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "services/app_controller.h"
+#include "services/controller/app_controller.h"
 #include "support/fake_platform.h"
 #include "support/run_task.h"
 #include "ui/app_state.h"

@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "core/lang.h"
-#include "services/app_controller.h"
-#include "services/storage.h"
+#include "services/controller/app_controller.h"
+#include "services/store/storage.h"
 #include "ui/app_state.h"
 #include "ui/home_row.h"
 

@@ -7,7 +7,7 @@
 #include <QUrl>
 
 #include "core/lang.h"
-#include "services/app_controller.h"
+#include "services/controller/app_controller.h"
 #include "ui/app_state.h"
 
 namespace zelvan::ui {

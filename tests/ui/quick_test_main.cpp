@@ -14,8 +14,8 @@
 #include <memory>
 
 #include "core/lang.h"
-#include "services/app_controller.h"
-#include "services/storage.h"
+#include "services/controller/app_controller.h"
+#include "services/store/storage.h"
 #include "ui/app_state.h"
 
 Q_IMPORT_QML_PLUGIN(Zelvan_UiPlugin)

@@ -6,10 +6,10 @@
 #include <exception>
 #include <utility>
 
+#include "async/detach.h"
+#include "core/errors.h"
 #include "core/lang.h"
-#include "core/text/text.h"
-#include "services/async.h"
-#include "services/errors.h"
+#include "text/text.h"
 
 namespace zelvan::ui {
 namespace {

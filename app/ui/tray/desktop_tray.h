@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/app_controller.h"
+#include "services/controller/app_controller.h"
 #include "ui/tray/tray_service.h"
 #include "ui/tray/window_service.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/text/text.h"
 #include "support/controller_harness.h"
+#include "text/text.h"
 #include "ui/tray/fake_tray_services.h"
 
 namespace zelvan::testing {

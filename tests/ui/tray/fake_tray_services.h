@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "services/latch.h"
+#include "async/latch.h"
 #include "ui/tray/tray_service.h"
 #include "ui/tray/window_service.h"
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "services/async.h"
+#include "async/detach.h"
 #include "support/controller_harness.h"
 #include "support/run_task.h"
 #include "ui/tray/desktop_tray.h"

@@ -1,0 +1,69 @@
+#pragma once
+// Turns a server entry and the user's settings into core configurations: the editable base
+// configuration, the tunnel configuration and the latency-probe configuration.
+
+#include <array>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "models/app_settings.h"
+#include "models/server_item.h"
+#include "text/json_util.h"
+
+namespace zelvan {
+
+// A JSON server's configuration cannot be used: it is not readable JSON, or a value the builder
+// has to edit has the wrong type. The message names the value, e.g. "\"outbounds\" must be a
+// list". Conversion errors of share links stay LinkError.
+class ConfigError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Stateless operations on a configuration held as an insertion-ordered JSON object.
+class ConfigBuilder {
+public:
+    // The prefixes routed into the tunnel adapter: all IPv4 space below 224.0.0.0 except the
+    // private, loopback, link-local and shared ranges, smallest set in ascending order.
+    static const std::array<std::string_view, 49>& tunRoutes();
+
+    // The starting configuration of a server: a JSON server's own object, or the share-link
+    // converter's configuration after its repair steps. A new object each call. Throws
+    // ConfigError or LinkError.
+    static Json base(const ServerItem& server);
+
+    // Adds DNS, fragmentation, multiplexing and (with `routing`) the user's routing rules.
+    // Throws ConfigError when a value it edits has the wrong type.
+    static void applySettings(Json& config, const ServerItem& server, const AppSettings& settings,
+                              bool routing = true);
+
+    // Makes sure an outbound tagged "direct" exists. Throws ConfigError.
+    static void ensureDirectOutbound(Json& config);
+
+    // The first outbound's tag; gives it the tag "proxy" when it has none. Throws ConfigError.
+    static std::string proxyTag(Json& config);
+
+    // The live routing rules of `config`, creating "routing" and "rules" as needed. Throws
+    // ConfigError.
+    static Json& _rules(Json& config);
+
+    // The compact tunnel configuration; the core serves its counters on `statsPort`.
+    static std::string forWindowsTun(const ServerItem& server, int statsPort,
+                                     const AppSettings& settings);
+
+    // The compact probe configuration: one HTTP proxy listener on `port`, everything through the
+    // first outbound.
+    static std::string forProbe(const ServerItem& server, int port, const AppSettings& settings);
+
+private:
+    static void _fixHttpUpgrade(Json& config, std::string_view link);
+    static void _applyFinalMask(Json& config, std::string_view link);
+    static void _fixLinkStream(Json& config);
+    static bool _isIp(std::string_view text);
+    static std::optional<std::string> _serverAddress(const Json& outbound);
+    static void _addStats(Json& config, int port);
+};
+
+}  // namespace zelvan

@@ -1,0 +1,439 @@
+#include "core/links/share_link.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/links/share_link_outbound.h"
+#include "core/links/share_link_stream.h"
+#include "core/links/share_link_vmess.h"
+#include "text/base64.h"
+#include "text/text.h"
+#include "text/uri.h"
+
+namespace zelvan {
+namespace {
+
+using share_link::failInvalidUrl;
+using share_link::kDefaultPort;
+using share_link::kUserLevel;
+using share_link::nonEmpty;
+using share_link::orNull;
+using share_link::proxyOutbound;
+using share_link::SecurityInput;
+using share_link::TransportInput;
+
+uri::Uri parseUrl(std::string_view link) {
+    std::optional<uri::Uri> uri = uri::parse(link);
+    if (!uri) {
+        failInvalidUrl();
+    }
+    return std::move(*uri);
+}
+
+bool isBase64Char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/' || c == '-' || c == '_' || c == '=';
+}
+
+// Standard-alphabet Base64 user info may hold "/", which would otherwise end the authority and
+// leave the credentials in the path. Such user info runs up to the last "@" before the query.
+uri::Uri parseWithBase64UserInfo(std::string_view link, std::string_view prefix) {
+    const std::string_view rest = link.substr(prefix.size());
+    const std::string_view head = rest.substr(0, rest.find_first_of("?#"));
+    const std::size_t at = head.rfind('@');
+    if (at != std::string_view::npos) {
+        const std::string_view userInfo = head.substr(0, at);
+        bool base64 = userInfo.find('/') != std::string_view::npos;
+        for (const char c : userInfo) {
+            base64 = base64 && isBase64Char(c);
+        }
+        if (base64) {
+            uri::Uri uri = parseUrl(std::string(prefix) + std::string(rest.substr(at + 1)));
+            uri.userInfo = std::string(userInfo);
+            return uri;
+        }
+    }
+    return parseUrl(link);
+}
+
+// Credentials as the manual-entry form writes them: percent escapes decoded, anything that does
+// not decode to UTF-8 kept as written.
+std::optional<std::string> decodedUserInfo(const uri::Uri& uri) {
+    if (!uri.userInfo) {
+        return std::nullopt;
+    }
+    return uri::decodeComponent(*uri.userInfo).value_or(*uri.userInfo);
+}
+
+// A JSON object given as text; anything else counts as absent.
+std::optional<Json> jsonObject(const std::optional<std::string>& text) {
+    if (!text) {
+        return std::nullopt;
+    }
+    std::optional<Json> value = json::parse(*text);
+    if (!value || !value->is_object()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The decoded query of a link. Of several items with one name the first wins.
+class Query {
+public:
+    explicit Query(const uri::Uri& uri) : items_(uri.queryItems()) {}
+
+    bool empty() const { return items_.empty(); }
+
+    std::optional<std::string> get(std::string_view name) const {
+        for (const auto& [itemName, value] : items_) {
+            if (itemName == name) {
+                return value;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::string> nonEmptyValue(std::string_view name) const {
+        return nonEmpty(get(name));
+    }
+
+    // The first of two names that has a non-empty value.
+    std::optional<std::string> firstNonEmpty(std::string_view name,
+                                             std::string_view fallback) const {
+        if (auto value = nonEmptyValue(name)) {
+            return value;
+        }
+        return nonEmptyValue(fallback);
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> items_;
+};
+
+TransportInput transportFrom(const Query& query) {
+    TransportInput in;
+    in.name = query.get("type").value_or("tcp");
+    in.headerType = query.get("headerType");
+    in.host = query.get("host");
+    in.path = query.get("path");
+    in.seed = query.get("seed");
+    in.quicSecurity = query.get("quicSecurity");
+    in.key = query.get("key");
+    in.mode = query.get("mode");
+    in.serviceName = query.get("serviceName");
+    in.extra = jsonObject(query.get("extra"));
+    return in;
+}
+
+struct SecurityDefaults {
+    std::string security;
+    std::optional<std::string> fingerprint;
+    std::optional<std::string> realityValue;  // for pbk, sid and spx
+};
+
+SecurityInput securityFrom(const Query& query, const SecurityDefaults& defaults) {
+    SecurityInput in;
+    in.security = query.get("security").value_or(defaults.security);
+    in.serverName = query.get("sni");
+    in.fingerprint = query.get("fp");
+    if (!in.fingerprint) {
+        in.fingerprint = defaults.fingerprint;
+    }
+    in.alpn = query.nonEmptyValue("alpn");
+    const auto reality = [&](std::string_view name) {
+        std::optional<std::string> value = query.get(name);
+        return value ? value : defaults.realityValue;
+    };
+    in.publicKey = reality("pbk");
+    in.shortId = reality("sid");
+    in.spiderX = reality("spx");
+    in.pinnedPeerCertSha256 = query.firstNonEmpty("pcs", "pinSHA256");
+    in.verifyPeerCertByName = query.nonEmptyValue("vcn");
+    return in;
+}
+
+// Transport and security steps of a URL-form link.
+Json linkStream(const Query& query, const SecurityDefaults& defaults) {
+    Json stream = share_link::streamTemplate();
+    const std::string serverName = share_link::applyTransport(stream, transportFrom(query));
+    share_link::applySecurity(stream, securityFrom(query, defaults), serverName);
+    return stream;
+}
+
+int portOf(const uri::Uri& uri) {
+    return uri.port.value_or(kDefaultPort);
+}
+
+Json vlessOutbound(const uri::Uri& uri) {
+    const Query query(uri);
+    Json user = Json::object();
+    user["id"] = orNull(uri.userInfo);
+    user["security"] = "auto";
+    user["level"] = kUserLevel;
+    user["encryption"] = query.get("encryption").value_or("none");
+    user["flow"] = query.get("flow").value_or("");
+    Json server = Json::object();
+    server["address"] = uri.host;
+    server["port"] = portOf(uri);
+    server["users"] = Json::array({std::move(user)});
+    return proxyOutbound("vless", Json::object({{"vnext", Json::array({std::move(server)})}}),
+                         linkStream(query, {"", std::nullopt, std::string()}));
+}
+
+Json trojanOutbound(const uri::Uri& uri) {
+    const Query query(uri);
+    Json server = Json::object();
+    server["address"] = uri.host;
+    server["method"] = "chacha20-poly1305";
+    server["ota"] = false;
+    server["password"] = orNull(decodedUserInfo(uri));
+    server["port"] = portOf(uri);
+    server["level"] = kUserLevel;
+    server["flow"] = query.get("flow").value_or("");
+
+    Json stream = share_link::streamTemplate();
+    // Without a query the transport stays plain TCP; security still defaults to TLS.
+    const std::string serverName =
+        query.empty() ? std::string() : share_link::applyTransport(stream, transportFrom(query));
+    share_link::applySecurity(stream, securityFrom(query, {"tls", "randomized", std::nullopt}),
+                              serverName);
+    return proxyOutbound("trojan", Json::object({{"servers", Json::array({std::move(server)})}}),
+                         std::move(stream));
+}
+
+std::pair<std::string, std::string> splitAtColon(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos) {
+        return {text, ""};
+    }
+    return {text.substr(0, colon), text.substr(colon + 1)};
+}
+
+// Method and password of a Shadowsocks link: Base64 of "method:password", or that text written
+// plainly with percent escapes.
+std::pair<std::string, std::string> ssCredentials(const std::optional<std::string>& userInfo) {
+    const std::pair<std::string, std::string> none{"none", ""};
+    if (!userInfo || userInfo->empty()) {
+        return none;
+    }
+    if (const auto bytes = base64::decode(base64::padded(*userInfo))) {
+        if (const auto decoded = text::decodeUtf8Strict(*bytes)) {
+            return splitAtColon(*decoded);
+        }
+    }
+    // Base64 never holds ":", so only the plain form does.
+    const std::string plain = uri::decodeComponent(*userInfo).value_or(*userInfo);
+    if (plain.find(':') == std::string::npos) {
+        return none;
+    }
+    return splitAtColon(plain);
+}
+
+Json ssOutbound(const uri::Uri& uri) {
+    const Query query(uri);
+    auto [method, password] = ssCredentials(uri.userInfo);
+    Json server = Json::object();
+    server["address"] = uri.host;
+    server["method"] = std::move(method);
+    server["ota"] = false;
+    server["password"] = std::move(password);
+    server["port"] = portOf(uri);
+    server["level"] = kUserLevel;
+    Json stream = query.empty() ? share_link::streamTemplate()
+                                : linkStream(query, {"", std::nullopt, std::nullopt});
+    return proxyOutbound("shadowsocks",
+                         Json::object({{"servers", Json::array({std::move(server)})}}),
+                         std::move(stream));
+}
+
+Json socksOutbound(const uri::Uri& uri) {
+    Json user = Json::object();
+    user["level"] = kUserLevel;
+    if (uri.userInfo && !uri.userInfo->empty()) {
+        const std::optional<std::string> bytes = base64::decode(*uri.userInfo);
+        const std::optional<std::string> decoded =
+            bytes ? text::decodeUtf8Strict(*bytes) : std::nullopt;
+        if (!decoded) {
+            throw LinkError(LinkError::Kind::Format, "socks user info is not Base64 of UTF-8 text");
+        }
+        const std::size_t colon = decoded->find(':');
+        if (colon == std::string::npos) {
+            throw LinkError(LinkError::Kind::Range, "socks user info has no \":\"");
+        }
+        user["user"] = decoded->substr(0, colon);
+        user["pass"] = decoded->substr(colon + 1);
+    }
+    Json server = Json::object();
+    server["address"] = uri.host;
+    server["level"] = kUserLevel;
+    server["method"] = "chacha20-poly1305";
+    server["ota"] = false;
+    server["password"] = "";
+    server["port"] = portOf(uri);
+    server["users"] = Json::array({std::move(user)});
+
+    // This outbound's keys come in an order of their own.
+    Json outbound = Json::object();
+    json::reserve(outbound, 5);
+    outbound["protocol"] = "socks";
+    outbound["settings"] = Json::object({{"servers", Json::array({std::move(server)})}});
+    outbound["streamSettings"] = share_link::streamTemplate();
+    outbound["tag"] = "proxy";
+    outbound["mux"] = Json::object({{"concurrency", 8}, {"enabled", false}});
+    return outbound;
+}
+
+Json hysteriaOutbound(const uri::Uri& uri, int version) {
+    const Query query(uri);
+    Json settings = Json::object();
+    settings["address"] = uri.host;
+    settings["port"] = portOf(uri);
+    settings["version"] = version;
+
+    Json tls = Json::object();
+    tls["serverName"] = orNull(query.nonEmptyValue("sni"));
+    tls["fingerprint"] = orNull(query.nonEmptyValue("fp"));
+    tls["pinnedPeerCertSha256"] = orNull(query.firstNonEmpty("pcs", "pinSHA256"));
+    tls["verifyPeerCertByName"] = orNull(query.nonEmptyValue("vcn"));
+
+    std::optional<std::int64_t> idleTimeout;
+    for (const char* name : {"udpIdleTimeout", "udp_idle_timeout"}) {
+        if (const auto value = query.get(name); value && !idleTimeout) {
+            idleTimeout = text::parseInt(*value);
+        }
+    }
+    Json hysteria = Json::object();
+    hysteria["version"] = version;
+    hysteria["auth"] = orNull(decodedUserInfo(uri));
+    hysteria["udpIdleTimeout"] = idleTimeout ? Json(*idleTimeout) : Json();
+    hysteria["masquerade"] = jsonObject(query.get("masquerade")).value_or(Json());
+
+    Json stream = Json::object();
+    json::reserve(stream, 5);
+    stream["network"] = "hysteria";
+    stream["security"] = query.get("security").value_or("tls");
+    stream["tlsSettings"] = std::move(tls);
+    stream["hysteriaSettings"] = std::move(hysteria);
+    stream["finalmask"] = jsonObject(query.get("fm")).value_or(Json());
+
+    Json outbound = Json::object();
+    json::reserve(outbound, 5);
+    outbound["tag"] = "proxy";
+    outbound["protocol"] = "hysteria";
+    outbound["settings"] = std::move(settings);
+    outbound["streamSettings"] = std::move(stream);
+    outbound["mux"] = Json::object({{"enabled", false}});
+    return outbound;
+}
+
+Json proxyFor(std::string_view link) {
+    const std::size_t separator = link.find("://");
+    if (separator == std::string_view::npos) {
+        failInvalidUrl();
+    }
+    // The scheme picks the handler whatever its case; the handlers then want their prefix in
+    // lower case, except hysteria's, which reads any case.
+    const std::string scheme = text::toLower(link.substr(0, separator));
+    const auto requirePrefix = [&](std::string_view prefix) {
+        if (!link.starts_with(prefix)) {
+            failInvalidUrl();
+        }
+    };
+    if (scheme == "vless") {
+        requirePrefix("vless://");
+        return vlessOutbound(parseUrl(link));
+    }
+    if (scheme == "vmess") {
+        requirePrefix("vmess://");
+        return share_link::vmessOutbound(link.substr(separator + 3));
+    }
+    if (scheme == "trojan") {
+        requirePrefix("trojan://");
+        return trojanOutbound(parseUrl(link));
+    }
+    if (scheme == "ss") {
+        requirePrefix("ss://");
+        return ssOutbound(parseWithBase64UserInfo(link, "ss://"));
+    }
+    if (scheme == "socks") {
+        requirePrefix("socks://");
+        return socksOutbound(parseWithBase64UserInfo(link, "socks://"));
+    }
+    if (scheme == "hysteria" || scheme == "hy") {
+        return hysteriaOutbound(parseUrl(link), 1);
+    }
+    if (scheme == "hysteria2" || scheme == "hy2") {
+        return hysteriaOutbound(parseUrl(link), 2);
+    }
+    failInvalidUrl();
+}
+
+// Everything of the full configuration but the proxy outbound, already pruned; built once.
+const Json& fixedTemplate() {
+    static const Json fixed = [] {
+        Json config = Json::object();
+        json::reserve(config, 5);
+
+        Json log = Json::object();
+        log["access"] = "";
+        log["error"] = "";
+        log["loglevel"] = "error";
+        log["dnsLog"] = false;
+        config["log"] = std::move(log);
+
+        Json inbound = Json::object();
+        inbound["tag"] = "in_proxy";
+        inbound["port"] = 10807;
+        inbound["protocol"] = "socks";
+        inbound["listen"] = "127.0.0.1";
+        inbound["settings"] =
+            Json::object({{"auth", "noauth"}, {"udp", true}, {"userLevel", kUserLevel}});
+        inbound["sniffing"] = Json::object({{"enabled", false}});
+        config["inbounds"] = Json::array({std::move(inbound)});
+
+        // The proxy outbound goes in front of these two.
+        Json direct = Json::object();
+        direct["tag"] = "direct";
+        direct["protocol"] = "freedom";
+        direct["streamSettings"] =
+            Json::object({{"sockopt", Json::object({{"domainStrategy", "UseIP"}})}});
+        Json blackhole = Json::object({{"tag", "blackhole"}, {"protocol", "blackhole"}});
+        config["outbounds"] = Json::array({std::move(direct), std::move(blackhole)});
+
+        config["dns"] = Json::object({{"servers", Json::array({"8.8.8.8", "8.8.4.4"})}});
+
+        // Spelled "UseIp" here and "UseIP" in the direct outbound: both spellings are part of
+        // the output.
+        Json routing = Json::object();
+        routing["domainStrategy"] = "UseIp";
+        routing["rules"] = Json::array();
+        routing["balancers"] = Json::array();
+        config["routing"] = std::move(routing);
+
+        json::prune(config);
+        return config;
+    }();
+    return fixed;
+}
+
+}  // namespace
+
+Json shareLinkConfig(std::string_view link) {
+    // Pruning is local to each value, so the proxy outbound is pruned alone (it always keeps
+    // its tag and protocol) and placed into the pruned template.
+    Json proxy = proxyFor(link);
+    json::prune(proxy);
+    Json config = fixedTemplate();
+    auto& outbounds = config["outbounds"].get_ref<Json::array_t&>();
+    outbounds.insert(outbounds.begin(), std::move(proxy));
+    return config;
+}
+
+std::string convertShareLink(std::string_view link) {
+    return json::pretty(shareLinkConfig(link));
+}
+
+}  // namespace zelvan

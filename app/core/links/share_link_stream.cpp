@@ -1,0 +1,203 @@
+#include "core/links/share_link_stream.h"
+
+#include <string_view>
+#include <vector>
+
+#include "core/links/share_link_outbound.h"
+#include "text/text.h"
+
+namespace zelvan::share_link {
+namespace {
+
+constexpr std::string_view kDesktopUserAgent =
+    "Mozilla/5.0 (Windows NT 10.0; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/53.0.2785.143 Safari/537.36";
+constexpr std::string_view kMobileUserAgent =
+    "Mozilla/5.0 (iPhone; CPU iPhone OS 10_0_2 like Mac OS X) AppleWebKit/601.1 (KHTML, like "
+    "Gecko) CriOS/53.0.2785.109 Mobile/14A456 Safari/601.1.46";
+
+Json splitList(const std::string& text) {
+    Json list = Json::array();
+    for (std::string& piece : text::split(text, ",")) {
+        list.push_back(std::move(piece));
+    }
+    return list;
+}
+
+Json rootPathList() {
+    return Json::array({"/"});
+}
+
+bool isEmptyText(const std::optional<std::string>& value) {
+    return value.has_value() && value->empty();
+}
+
+// TCP, with HTTP camouflage when asked for.
+std::string applyTcp(Json& stream, const TransportInput& in) {
+    Json header = Json::object({{"type", "none"}});
+    std::string serverName;
+    if (in.headerType == "http") {
+        header["type"] = "http";
+        if (!(isEmptyText(in.host) && isEmptyText(in.path))) {
+            Json hosts = in.host ? splitList(*in.host) : Json("");
+            if (hosts.is_array() && !hosts.empty()) {
+                serverName = hosts.front().get<std::string>();
+            }
+            Json headers = Json::object();
+            headers["Host"] = std::move(hosts);
+            headers["User-Agent"] =
+                Json::array({std::string(kDesktopUserAgent), std::string(kMobileUserAgent)});
+            headers["Accept-Encoding"] = Json::array({"gzip, deflate"});
+            headers["Connection"] = Json::array({"keep-alive"});
+            headers["Pragma"] = "no-cache";
+            Json request = Json::object();
+            request["path"] = in.path ? splitList(*in.path) : rootPathList();
+            request["headers"] = std::move(headers);
+            request["version"] = "1.1";
+            request["method"] = "GET";
+            header["request"] = std::move(request);
+        }
+    } else {
+        serverName = in.host.value_or("");
+    }
+    stream["tcpSettings"] = Json::object({{"header", std::move(header)}});
+    return serverName;
+}
+
+void applyKcp(Json& stream, const TransportInput& in) {
+    Json kcp = Json::object();
+    kcp["mtu"] = 1350;
+    kcp["tti"] = 50;
+    kcp["uplinkCapacity"] = 12;
+    kcp["downlinkCapacity"] = 100;
+    kcp["congestion"] = false;
+    kcp["readBufferSize"] = 1;
+    kcp["writeBufferSize"] = 1;
+    kcp["header"] = Json::object({{"type", in.headerType.value_or("none")}});
+    kcp["seed"] = isEmptyText(in.seed) ? Json() : orNull(in.seed);
+    stream["kcpSettings"] = std::move(kcp);
+}
+
+std::string applyWs(Json& stream, const TransportInput& in) {
+    const std::string host = in.host.value_or("");
+    Json ws = Json::object();
+    ws["path"] = in.path ? Json(*in.path) : rootPathList();
+    ws["headers"] = Json::object({{"Host", host}});
+    stream["wsSettings"] = std::move(ws);
+    return host;
+}
+
+std::string applyH2(Json& stream, const TransportInput& in) {
+    stream["network"] = "h2";
+    std::string serverName;
+    Json hosts = Json("");
+    if (in.host) {
+        hosts = splitList(*in.host);
+        serverName = hosts.front().get<std::string>();  // splitting never yields an empty list
+    }
+    Json h2 = Json::object();
+    h2["host"] = std::move(hosts);
+    h2["path"] = in.path ? Json(*in.path) : rootPathList();
+    // Appended after the template's keys: this transport has no slot of its own there.
+    stream["h2Setting"] = std::move(h2);
+    return serverName;
+}
+
+void applyQuic(Json& stream, const TransportInput& in) {
+    Json quic = Json::object();
+    quic["security"] = in.quicSecurity.value_or("none");
+    quic["key"] = in.key.value_or("");
+    quic["header"] = Json::object({{"type", in.headerType.value_or("none")}});
+    stream["quicSettings"] = std::move(quic);
+}
+
+std::string applyGrpc(Json& stream, const TransportInput& in) {
+    Json grpc = Json::object();
+    grpc["serviceName"] = in.serviceName.value_or("");
+    grpc["multiMode"] = in.mode == "multi";
+    stream["grpcSettings"] = std::move(grpc);
+    return in.host.value_or("");
+}
+
+std::string applyXhttp(Json& stream, const TransportInput& in) {
+    stream["network"] = "xhttp";
+    const std::string host = in.host.value_or("");
+    Json xhttp = Json::object();
+    xhttp["path"] = in.path && !in.path->empty() ? *in.path : std::string("/");
+    xhttp["host"] = host;
+    xhttp["mode"] = in.mode && !in.mode->empty() ? *in.mode : std::string("auto");
+    xhttp["extra"] = in.extra.value_or(Json());
+    stream["xhttpSettings"] = std::move(xhttp);
+    return host;
+}
+
+}  // namespace
+
+Json streamTemplate() {
+    Json stream = Json::object();
+    json::reserve(stream, 16);  // the template's 13 keys and those added after them
+    stream["network"] = "tcp";
+    stream["security"] = "";
+    for (const char* key :
+         {"tcpSettings", "kcpSettings", "wsSettings", "httpSettings", "tlsSettings", "quicSettings",
+          "realitySettings", "grpcSettings", "xhttpSettings", "dsSettings", "sockopt"}) {
+        stream[key] = nullptr;
+    }
+    return stream;
+}
+
+std::string applyTransport(Json& stream, const TransportInput& input) {
+    const std::string& name = input.name;
+    stream["network"] = name;
+    if (name == "tcp") {
+        return applyTcp(stream, input);
+    }
+    if (name == "kcp") {
+        applyKcp(stream, input);
+        return "";
+    }
+    if (name == "ws") {
+        return applyWs(stream, input);
+    }
+    if (name == "h2" || name == "http") {
+        return applyH2(stream, input);
+    }
+    if (name == "quic") {
+        applyQuic(stream, input);
+        return "";
+    }
+    if (name == "grpc") {
+        return applyGrpc(stream, input);
+    }
+    if (name == "xhttp" || name == "splithttp") {
+        return applyXhttp(stream, input);
+    }
+    return "";  // other transports (httpupgrade, …) need nothing beyond the network name
+}
+
+void applySecurity(Json& stream, const SecurityInput& input, const std::string& defaultServerName) {
+    stream["security"] = input.security;
+    const std::string serverName = input.serverName.value_or(defaultServerName);
+    if (input.security == "tls") {
+        Json tls = Json::object();
+        tls["serverName"] = serverName;
+        tls["alpn"] = input.alpn ? splitList(*input.alpn) : Json();
+        tls["fingerprint"] = orNull(input.fingerprint);
+        tls["pinnedPeerCertSha256"] = orNull(input.pinnedPeerCertSha256);
+        tls["verifyPeerCertByName"] = orNull(input.verifyPeerCertByName);
+        stream["realitySettings"] = nullptr;
+        stream["tlsSettings"] = std::move(tls);
+    } else if (input.security == "reality") {
+        Json reality = Json::object();
+        reality["serverName"] = serverName;
+        reality["fingerprint"] = orNull(input.fingerprint);
+        reality["show"] = false;
+        reality["publicKey"] = orNull(input.publicKey);
+        reality["shortId"] = orNull(input.shortId);
+        reality["spiderX"] = orNull(input.spiderX);
+        stream["tlsSettings"] = nullptr;
+        stream["realitySettings"] = std::move(reality);
+    }
+}
+
+}  // namespace zelvan::share_link

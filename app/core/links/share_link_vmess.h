@@ -1,0 +1,14 @@
+#pragma once
+// The vmess reader: the text after "vmess://" is Base64 of a JSON object of named fields.
+
+#include <string_view>
+
+#include "text/json_util.h"
+
+namespace zelvan::share_link {
+
+// The proxy outbound for a vmess payload. Throws LinkError: InvalidArgument when the payload is
+// not Base64 of a JSON object, Type for a field of the wrong type.
+Json vmessOutbound(std::string_view payload);
+
+}  // namespace zelvan::share_link

@@ -1,0 +1,351 @@
+#include "services/controller/app_controller.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <algorithm>
+
+#include "async/detach.h"
+#include "async/latch.h"
+#include "core/errors.h"
+#include "core/lang.h"
+#include "platform/device_info.h"
+#include "text/text.h"
+
+namespace zelvan {
+namespace {
+
+std::string shortHash(const std::string& text) {
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
+        QCryptographicHash::Sha256);
+    return digest.toHex().left(12).toStdString();
+}
+
+}  // namespace
+
+AppController::AppController(Options options, QObject* parent)
+    : QObject(parent),
+      options_(std::move(options)),
+      store_(options_.dataFolder),
+      notifications_(
+          options_.notificationServiceFactory ? options_.notificationServiceFactory() : nullptr,
+          options_.openUrl) {
+    if (!options_.deviceFacts) {
+        options_.deviceFacts = readDeviceFacts;
+    }
+    if (options_.deviceOs.empty()) {
+        options_.deviceOs = deviceOs();
+    }
+}
+
+AppController::~AppController() {
+    // Work still under way ends at its next step: set before the platform's client goes, in case
+    // ending its requests resumes that work at once.
+    _disposed = true;
+    // Probes waiting for a slot and the push loop's pause wake up, see that the controller is
+    // gone and end, instead of sleeping for ever.
+    for (const std::shared_ptr<Latch>& waiter : std::exchange(_pingWaiters, {})) {
+        waiter->release();
+    }
+    if (_pushWake) {
+        _pushWake->release();
+    }
+    api_.reset();
+}
+
+QCoro::Task<> AppController::init() {
+    deviceInfo_["os"] = options_.deviceOs;
+    try {
+        describeDevice(deviceInfo_, options_.deviceFacts());
+    } catch (const std::exception& e) {
+        // The description only decorates requests and the about screen.
+        qDebug().noquote() << "device info:" << e.what();
+    }
+
+    const std::optional<std::string> storedSettings = co_await store_.read(store_keys::kSettings);
+    std::string settingsError;
+    settings_ = AppSettings::decode(storedSettings, &settingsError);
+    if (!settingsError.empty()) {
+        co_await backUpUnreadable(store_keys::kSettings, *storedSettings, settingsError);
+    }
+    Lang::setCurrent(settings_.language);
+
+    if (options_.platformFactory) {
+        api_ = options_.platformFactory(store_, deviceInfo_);
+        co_await api_->init();
+    }
+    // The hardware id is the one the device identity keeps in the store; a first start has none
+    // yet.
+    const std::string hwid = (co_await store_.read(store_keys::kHwid)).value_or("");
+    subs_ = std::make_unique<SubscriptionService>(deviceInfo_, hwid, options_.subscriptionOptions);
+
+    const std::optional<std::string> storedSubs = co_await store_.read(store_keys::kSubscriptions);
+    std::string subsError;
+    subscriptions_ = Subscription::decodeList(storedSubs, &subsError);
+    if (!subsError.empty()) {
+        co_await backUpUnreadable(store_keys::kSubscriptions, *storedSubs, subsError);
+    }
+
+    // "id|index"; a text that does not split into exactly two pieces is an id alone.
+    if (std::optional<std::string> selected = co_await store_.read(store_keys::kSelected)) {
+        selectedId_ = *selected;
+        const std::vector<std::string> pieces = text::split(*selected, "|");
+        if (pieces.size() == 2) {
+            selectedId_ = pieces[0];
+            selectedIndex_ = text::parseInt(pieces[1]).value_or(0);
+        }
+    }
+
+    onboarded_ = co_await store_.read(store_keys::kOnboarded) == std::optional<std::string>("1") ||
+                 !subscriptions_.empty();
+
+    const std::optional<std::string> lastPush = co_await store_.read(store_keys::kLastPushId);
+    _lastPushId = lastPush ? text::parseInt(*lastPush).value_or(0) : 0;
+
+    if (std::optional<std::string> collapsed = co_await store_.read(store_keys::kCollapsed)) {
+        for (std::string& id : text::split(*collapsed, ",")) {
+            if (!id.empty() && !isCollapsed(id)) {
+                collapsedIds_.push_back(std::move(id));
+            }
+        }
+    }
+
+    try {
+        if (options_.engineFactory) {
+            co_await engine().init();
+        }
+    } catch (...) {
+        qWarning().noquote() << QString::fromStdString("engine init: " +
+                                                       errorText(std::current_exception()));
+    }
+
+    ready_ = true;
+    notifyListeners();
+
+    if (settings_.autoConnect && currentServer() != nullptr) {
+        detach(connect(), "auto-connect: ");
+    }
+    if (options_.backgroundRefresh) {
+        detach(refreshAll(), "refresh: ");
+        _refreshTimer = std::make_unique<QTimer>();
+        _refreshTimer->setInterval(options_.refreshInterval);
+        QObject::connect(_refreshTimer.get(), &QTimer::timeout, this,
+                         [this] { detach(refreshAll(), "refresh: "); });
+        _refreshTimer->start();
+    }
+    detach(notifications_.init(), "notifications: ");
+    if (options_.pushPolling && api_) {
+        detach(pollPush(), "push: ");
+        detach(_pushLoop(), "push wait: ");
+    }
+}
+
+QCoro::Task<> AppController::backUpUnreadable(std::string key, std::string text,
+                                              std::string reason) {
+    // Named by content, so a second start with the same damaged text writes no second copy
+    // and a different damaged text never replaces an earlier backup.
+    const std::string backupKey = key + ".unreadable-" + shortHash(text);
+    qWarning().noquote() << QString::fromStdString("store: \"" + key + "\" is unreadable (" +
+                                                   reason + "); kept as \"" + backupKey + "\"");
+    if (!(co_await store_.read(backupKey))) {
+        co_await store_.write(backupKey, text);
+    }
+}
+
+const Subscription* AppController::selectedSub() const {
+    if (subscriptions_.empty()) {
+        return nullptr;
+    }
+    auto match = std::find_if(subscriptions_.begin(), subscriptions_.end(),
+                              [&](const Subscription& sub) { return sub.id == selectedId_; });
+    return match != subscriptions_.end() ? &*match : &subscriptions_.front();
+}
+
+const ServerItem* AppController::currentServer() const {
+    const Subscription* sub = selectedSub();
+    if (sub == nullptr || sub->servers.empty()) {
+        return nullptr;
+    }
+    const auto last = static_cast<std::int64_t>(sub->servers.size()) - 1;
+    return &sub->servers[static_cast<std::size_t>(
+        std::clamp<std::int64_t>(selectedIndex_, 0, last))];
+}
+
+const Subscription* AppController::findSubscription(const std::string& id) const {
+    auto match = std::find_if(subscriptions_.begin(), subscriptions_.end(),
+                              [&](const Subscription& sub) { return sub.id == id; });
+    return match != subscriptions_.end() ? &*match : nullptr;
+}
+
+Subscription* AppController::findSub(const std::string& id) {
+    auto match = std::find_if(subscriptions_.begin(), subscriptions_.end(),
+                              [&](const Subscription& sub) { return sub.id == id; });
+    return match != subscriptions_.end() ? &*match : nullptr;
+}
+
+VpnEngine& AppController::engine() {
+    if (!engine_) {
+        if (!options_.engineFactory) {
+            throw MessageError(zelvan::tr("Ядро VPN недоступно", "The VPN core is not available"));
+        }
+        engine_ = options_.engineFactory([this](const CoreStatus& status) { _onStatus(status); },
+                                         [this] { return settings_; });
+    }
+    return *engine_;
+}
+
+QCoro::Task<> AppController::_save() {
+    co_await store_.write(store_keys::kSubscriptions, Subscription::encodeList(subscriptions_));
+    // The stored id is that of the subscription actually shown as selected.
+    if (const Subscription* sub = selectedSub()) {
+        co_await store_.write(store_keys::kSelected,
+                              sub->id + "|" + std::to_string(selectedIndex_));
+    }
+}
+
+QCoro::Task<> AppController::select(std::string subscriptionId, std::int64_t index) {
+    const bool wasConnected = status_.connected();
+    selectedId_ = std::move(subscriptionId);
+    selectedIndex_ = index;
+    co_await _save();
+    notifyListeners();
+    if (wasConnected) {
+        co_await reconnect();
+    }
+}
+
+QCoro::Task<> AppController::reconnect() {
+    co_await disconnect();
+    co_await connect();
+}
+
+QCoro::Task<> AppController::connect() {
+    _userStopped = false;
+    cancelPing();
+    const Subscription* sub = selectedSub();
+    const ServerItem* server = currentServer();
+    if (sub == nullptr || server == nullptr) {
+        _toast(zelvan::tr("Сначала добавьте подписку", "Add a subscription first"), false);
+        co_return;
+    }
+    if (sub->expired()) {
+        // A warning only: the seller may still let the connection through.
+        _toast(zelvan::tr("Подписка закончилась — продлите её",
+                          "Your subscription has expired — please renew it"),
+               false);
+    }
+    // Copies: the list may change while the engine works.
+    ServerItem chosen = *server;
+    std::string label = chosen.name.empty() ? sub->name : chosen.name;
+    try {
+        const bool allowed = co_await engine().connect(std::move(chosen), std::move(label));
+        if (!allowed) {
+            _toast(zelvan::tr("Разрешите приложению создать VPN-подключение",
+                              "Allow the app to create a VPN connection"),
+                   false);
+        }
+    } catch (...) {
+        const std::string reason = errorText(std::current_exception());
+        _toast(zelvan::tr("Не удалось подключиться: ", "Could not connect: ") + reason, false);
+    }
+}
+
+QCoro::Task<> AppController::disconnect() {
+    _userStopped = true;
+    std::exception_ptr failure;
+    try {
+        co_await engine().disconnect();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    status_ = CoreStatus{};
+    notifyListeners();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<> AppController::toggle() {
+    if (status_.active()) {
+        co_await disconnect();
+    } else {
+        co_await connect();
+    }
+}
+
+void AppController::_onStatus(const CoreStatus& status) {
+    // Reports already under way when the user disconnected must not show the tunnel as up.
+    if (_userStopped && status.state != CoreStatus::kDisconnected) {
+        return;
+    }
+    status_ = status;
+    // A status report leaves the lists as they are: listeners may skip rebuilding them.
+    if (!_disposed) {
+        emit changed();
+    }
+}
+
+QCoro::Task<> AppController::saveSettings(bool reconnectNow) {
+    Lang::setCurrent(settings_.language);
+    co_await store_.write(store_keys::kSettings, settings_.encode());
+    notifyListeners();
+    if (reconnectNow && status_.active()) {
+        co_await reconnect();
+    }
+}
+
+QCoro::Task<> AppController::finishOnboarding() {
+    onboarded_ = true;
+    co_await store_.write(store_keys::kOnboarded, "1");
+    notifyListeners();
+}
+
+void AppController::cancelPing(std::optional<std::string> subscriptionId) {
+    const std::vector<std::string> ids =
+        subscriptionId ? std::vector<std::string>{*subscriptionId}
+                       : std::vector<std::string>(pingingIds_.begin(), pingingIds_.end());
+    bool removed = false;
+    for (const std::string& id : ids) {
+        ++_pingGeneration[id];
+        removed = pingingIds_.erase(id) > 0 || removed;
+    }
+    if (pingingIds_.empty() && engine_) {
+        engine_->cancelPings();
+    }
+    if (removed) {
+        notifyListeners();
+    }
+}
+
+std::optional<std::string> AppController::takeMessage() {
+    return std::exchange(message_, {});
+}
+
+void AppController::_toast(std::string text, bool ok) {
+    message_ = text;
+    messageOk_ = ok;
+    lastMessage_ = std::move(text);
+    notifyListeners();
+}
+
+void AppController::dispose() {
+    _disposed = true;
+    _refreshTimer.reset();
+    if (_pushWake) {
+        _pushWake->release();
+    }
+    QObject::disconnect(this, &AppController::changed, nullptr, nullptr);
+}
+
+void AppController::writeLater(const char* key, std::string value) {
+    detach(store_.write(key, std::move(value)), std::string("store: ") + key + ": ");
+}
+
+void AppController::notifyListeners() {
+    ++contentRevision_;
+    if (!_disposed) {
+        emit changed();
+    }
+}
+
+}  // namespace zelvan

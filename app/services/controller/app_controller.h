@@ -1,0 +1,290 @@
+#pragma once
+// The one application object: subscriptions, selection, settings, connection status and the
+// pending user message. Screens, the tray and the command-line tool read its state and call its
+// operations; it tells them about every change through changed().
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/describe/device_description.h"
+#include "models/app_settings.h"
+#include "models/core_status.h"
+#include "models/push_message.h"
+#include "models/subscription.h"
+#include "services/engine/vpn_engine.h"
+#include "services/provider/notifications.h"
+#include "services/provider/provider_platform.h"
+#include "services/store/storage.h"
+#include "services/subscriptions/subscription_service.h"
+
+namespace zelvan {
+
+// Every key the program keeps in the secure store.
+namespace store_keys {
+inline constexpr const char* kSettings = "settings";
+inline constexpr const char* kSubscriptions = "subscriptions";
+inline constexpr const char* kSelected = "selected";
+inline constexpr const char* kOnboarded = "onboarded";
+inline constexpr const char* kCollapsed = "collapsed";
+inline constexpr const char* kLastPushId = "last_push_id";
+inline constexpr const char* kDeviceToken = "device_token";
+inline constexpr const char* kDeviceSecretKey = "device_sk";
+inline constexpr const char* kHwid = "hwid";
+inline constexpr const char* kTrayHintShown = "tray_hint_shown";
+}  // namespace store_keys
+
+class Latch;
+
+class AppController : public QObject {
+    Q_OBJECT
+
+public:
+    // Every subscription is downloaded again this often.
+    static constexpr std::chrono::milliseconds kRefreshInterval{1'800'000};
+    // A latency probe that has not answered by then counts as failed (-1).
+    static constexpr std::chrono::milliseconds kProbeLimit{7'000};
+    // Probes running at once over all measurement runs: each one runs a core process.
+    static constexpr int kPingSlots = 6;
+    // Latency values that are no measurement.
+    static constexpr std::int64_t kPingFailed = -1;
+    static constexpr std::int64_t kPingError = -2;
+    // Without the platform's long poll, push messages are asked for this often.
+    static constexpr std::chrono::milliseconds kPushPollInterval{300'000};
+    // A failed long poll waits this long times the failures in a row before the next, up to
+    // kPushRetryLimit.
+    static constexpr std::chrono::milliseconds kPushRetryStep{5'000};
+    static constexpr std::chrono::milliseconds kPushRetryLimit{60'000};
+
+    struct Options {
+        // Where the secure store keeps its values.
+        std::filesystem::path dataFolder = SecureStore::defaultFolder();
+        // Makes the engine on first use; without one, connecting fails with a clear message
+        // and nothing is measured.
+        EngineFactory engineFactory;
+        // Makes the provider platform's client at start-up; without one, locked links are
+        // refused and subscriptions carry no seller metadata.
+        PlatformFactory platformFactory;
+        // The operating system's description of itself.
+        std::function<DeviceFacts()> deviceFacts;
+        std::string deviceOs;
+        // How subscriptions are downloaded (time limit, proxy).
+        SubscriptionService::Options subscriptionOptions;
+        // The clipboard as plain text; without one the clipboard counts as empty.
+        std::function<std::string()> clipboardText;
+        // Makes the system's notification service; without one nothing is ever shown (show()
+        // does nothing) and start-up sets nothing up.
+        NotificationServiceFactory notificationServiceFactory;
+        // Opens the address that a clicked notification carries; without one clicks open
+        // nothing.
+        UrlLauncher openUrl;
+        // Refresh every subscription at start-up and then every refreshInterval. Off for the
+        // command-line tool, which runs one command and ends.
+        bool backgroundRefresh = true;
+        std::chrono::milliseconds refreshInterval = kRefreshInterval;
+        std::chrono::milliseconds probeLimit = kProbeLimit;
+        // Ask the provider platform for push messages at start-up and keep a long poll open for
+        // the controller's whole life. Off for the command-line tool.
+        bool pushPolling = true;
+        std::chrono::milliseconds pushPollInterval = kPushPollInterval;
+        std::chrono::milliseconds pushRetryStep = kPushRetryStep;
+        std::chrono::milliseconds pushRetryLimit = kPushRetryLimit;
+    };
+
+    explicit AppController(Options options, QObject* parent = nullptr);
+    ~AppController() override;
+
+    // Start-up: loads settings, subscriptions, selection and view state, prepares the engine,
+    // then marks the controller ready. Fails when the store cannot be read.
+    QCoro::Task<> init();
+
+    // --- state read by screens
+    SecureStore& store() { return store_; }
+    // Settings screens edit this record in place, then call saveSettings().
+    AppSettings& settings() { return settings_; }
+    const AppSettings& settings() const { return settings_; }
+    const DeviceInfo& deviceInfo() const { return deviceInfo_; }
+    const std::vector<Subscription>& subscriptions() const { return subscriptions_; }
+    const std::optional<std::string>& selectedId() const { return selectedId_; }
+    std::int64_t selectedIndex() const { return selectedIndex_; }
+    bool onboarded() const { return onboarded_; }
+    bool ready() const { return ready_; }
+    const std::set<std::string>& pingingIds() const { return pingingIds_; }
+    const std::set<std::string>& refreshingIds() const { return refreshingIds_; }
+    // In the order they were collapsed, which is the order they are stored in.
+    const std::vector<std::string>& collapsedIds() const { return collapsedIds_; }
+    const std::optional<bool>& messageOk() const { return messageOk_; }
+    const std::optional<std::string>& lastMessage() const { return lastMessage_; }
+    const CoreStatus& status() const { return status_; }
+    std::int64_t lastPushId() const { return _lastPushId; }
+    bool pushLoopRunning() const { return _pushLoopRunning; }
+    // Changes with every notification except the engine's status reports, which arrive once a
+    // second while connected: a view whose revision is unchanged need not rebuild its lists.
+    std::uint64_t contentRevision() const { return contentRevision_; }
+    Notifications& notifications() { return notifications_; }
+
+    // The selected subscription, else the first one; absent when there is none.
+    const Subscription* selectedSub() const;
+    // The selected server, its index clamped into the selected subscription's servers.
+    const ServerItem* currentServer() const;
+
+    // The engine, made on first use.
+    VpnEngine& engine();
+    // Whether there is an engine to connect and measure with.
+    bool hasEngine() const {
+        return engine_ != nullptr || static_cast<bool>(options_.engineFactory);
+    }
+
+    // A subscription by id; null when there is none (any more).
+    const Subscription* findSubscription(const std::string& id) const;
+    // Servers of some subscription are being measured.
+    bool pinging() const { return !pingingIds_.empty(); }
+    bool isCollapsed(const std::string& subscriptionId) const;
+    // False when a seller asks that the catalog of other sellers not be offered.
+    bool showCatalog() const;
+    // The selected server's base configuration as indented JSON, for copying. Absent without a
+    // server, and when the seller hides server details.
+    std::optional<std::string> selectedServerJson() const;
+
+    // --- operations
+    QCoro::Task<> select(std::string subscriptionId, std::int64_t index);
+    QCoro::Task<> connect();
+    QCoro::Task<> disconnect();
+    QCoro::Task<> toggle();
+    QCoro::Task<> saveSettings(bool reconnect = false);
+    QCoro::Task<> finishOnboarding();
+
+    // Adds whatever `text` holds: a deep link, a subscription URL, a JSON configuration or
+    // share links. True when something was added or selected; every outcome shows a message,
+    // except for a blank text.
+    QCoro::Task<bool> addFromText(std::string text);
+    QCoro::Task<bool> addFromClipboard();
+    // Downloads and adds a subscription, then measures it; a URL already present is
+    // refreshed instead.
+    QCoro::Task<bool> addSubscriptionUrl(std::string url, bool lockedLink = false);
+    // Opens a seller's locked link through the provider platform.
+    QCoro::Task<bool> addLockedLink(std::string code);
+    QCoro::Task<> removeSubscription(std::string subscriptionId);
+
+    // Downloads a subscription again. Does nothing for the local group of keys or while the
+    // same subscription is being refreshed. Unless quiet, the outcome is shown.
+    QCoro::Task<> refresh(std::string subscriptionId, bool quiet = false);
+    // Refreshes every subscription quietly, one after the other.
+    QCoro::Task<> refreshAll();
+    // Measures one subscription's servers; without an id, those of the expanded subscriptions
+    // (all of them when every one is collapsed). The values are stored at the end.
+    QCoro::Task<> pingAll(std::optional<std::string> subscriptionId = std::nullopt);
+    // Cancels the latency run of one subscription, or every run.
+    void cancelPing(std::optional<std::string> subscriptionId = std::nullopt);
+    void toggleCollapsed(std::string subscriptionId);
+
+    // Asks the provider platform once for new push messages and handles them: messages are
+    // shown as notifications, a "refresh" command refreshes its seller's subscriptions.
+    // Failures only reach the debug output. Also called when the application returns to the
+    // foreground.
+    QCoro::Task<> pollPush();
+
+    // 12 characters, each a digit or a lower-case Latin letter, from a secure random source.
+    static std::string _newId();
+    // Returns the pending message and clears it; messageOk keeps its value.
+    std::optional<std::string> takeMessage();
+    // Shows a user message: ok for a success, false for a failure.
+    void _toast(std::string text, bool ok);
+    // Releases the listeners and stops the timers; does not disconnect.
+    void dispose();
+
+    // Persists the subscriptions and the selection.
+    QCoro::Task<> _save();
+    // The engine's status callback.
+    void _onStatus(const CoreStatus& status);
+
+signals:
+    // Any state above changed.
+    void changed();
+
+private:
+    Subscription* findSub(const std::string& id);
+    const Subscription* findSubscriptionByUrl(const std::string& url) const;
+    // The first subscription without URL, locked link or seller lock; null when there is none.
+    Subscription* _localGroup();
+    QCoro::Task<bool> _addLocalServers(std::vector<ServerItem> items);
+    void _addAndSelect(Subscription subscription);
+    QCoro::Task<> _refresh(std::string subscriptionId, bool quiet);
+    // The subscription with the seller's current metadata; unchanged when the platform is
+    // missing or fails.
+    QCoro::Task<Subscription> _syncProvider(Subscription subscription);
+    // Moves the subscription to its seller's first domain.
+    static void _applyDomainChange(Subscription& subscription);
+    QCoro::Task<> _pingSub(std::string subscriptionId, std::int64_t generation);
+    // One server's probe within a measurement run.
+    QCoro::Task<> _probe(std::string subscriptionId, std::int64_t generation, std::size_t index,
+                         ServerItem server);
+    // The engine's latency for `server`, kPingFailed past the probe limit, kPingError when the
+    // probe raised an error.
+    QCoro::Task<std::int64_t> _measure(ServerItem server);
+    std::int64_t generationOf(const std::string& subscriptionId) const;
+    QCoro::Task<> _pingSlot();
+    void _pingSlotFree();
+    void storeCollapsed();
+    // The long poll for push messages, from start-up until dispose.
+    QCoro::Task<> _pushLoop();
+    // The highest push id seen, also by another run that wrote it to the store meanwhile.
+    QCoro::Task<std::int64_t> _knownPushId();
+    QCoro::Task<> _showPushes(std::vector<PushMessage> messages);
+    QCoro::Task<> _runPushCommand(PushMessage message);
+    // Waits `delay` or until dispose, whichever comes first.
+    QCoro::Task<> _pushPause(std::chrono::milliseconds delay);
+    // Starts a store write that nobody waits for; a failure only reaches the debug output.
+    void writeLater(const char* key, std::string value);
+
+    void notifyListeners();
+    // Reads a stored record; keeps an unreadable text under a backup key before anything can
+    // overwrite it.
+    QCoro::Task<> backUpUnreadable(std::string key, std::string text, std::string reason);
+    QCoro::Task<> reconnect();
+
+    Options options_;
+    SecureStore store_;
+    std::unique_ptr<VpnEngine> engine_;
+    std::unique_ptr<ProviderPlatform> api_;
+    std::unique_ptr<SubscriptionService> subs_;
+    Notifications notifications_;
+    AppSettings settings_;
+    DeviceInfo deviceInfo_;
+    std::vector<Subscription> subscriptions_;
+    std::optional<std::string> selectedId_;
+    std::int64_t selectedIndex_ = 0;
+    bool onboarded_ = false;
+    bool ready_ = false;
+    std::set<std::string> pingingIds_;
+    std::set<std::string> refreshingIds_;
+    std::vector<std::string> collapsedIds_;
+    int _pingSlots = kPingSlots;
+    // Probes waiting for a slot, first in first out.
+    std::deque<std::shared_ptr<Latch>> _pingWaiters;
+    std::map<std::string, std::int64_t> _pingGeneration;
+    std::optional<std::string> message_;
+    std::optional<bool> messageOk_;
+    std::optional<std::string> lastMessage_;
+    CoreStatus status_;
+    std::unique_ptr<QTimer> _refreshTimer;
+    std::int64_t _lastPushId = 0;
+    bool _pushLoopRunning = false;
+    // Released by dispose to end the push loop's pause early.
+    std::shared_ptr<Latch> _pushWake;
+    bool _disposed = false;
+    std::uint64_t contentRevision_ = 0;
+    bool _userStopped = false;
+};
+
+}  // namespace zelvan

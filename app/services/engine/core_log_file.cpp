@@ -1,0 +1,42 @@
+#include "services/engine/core_log_file.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTime>
+
+#include "platform/log_folder.h"
+
+namespace zelvan {
+
+CoreLogFile::CoreLogFile(QString path) : path_(std::move(path)) {}
+
+CoreLogFile& CoreLogFile::forApplication() {
+    static CoreLogFile file(defaultPath());
+    return file;
+}
+
+QString CoreLogFile::defaultPath() {
+    return defaultLogFolder() + "/core.log";
+}
+
+void CoreLogFile::write(const std::string& line) {
+    if (failed_) {
+        return;
+    }
+    if (!file_) {
+        file_ = std::make_unique<QFile>(path_);
+        if (!QDir().mkpath(QFileInfo(path_).absolutePath()) ||
+            !file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            failed_ = true;
+            return;
+        }
+    }
+    const QByteArray text = QTime::currentTime().toString("HH:mm:ss").toUtf8() + ' ' +
+                            QByteArray::fromStdString(line) + "\r\n";
+    if (file_->write(text) != text.size() || !file_->flush()) {
+        failed_ = true;
+    }
+}
+
+}  // namespace zelvan

@@ -1,0 +1,543 @@
+#include "services/engine/desktop_engine.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include "async/detach.h"
+#include "async/one_shot.h"
+#include "async/signal_wait.h"
+#include "core/config/config_builder.h"
+#include "core/engine/probe_log_text.h"
+#include "core/engine/traffic_counters.h"
+#include "core/errors.h"
+#include "core/lang.h"
+#include "platform/core_containment.h"
+#include "platform/system_commands.h"
+#include "services/engine/core_log_file.h"
+#include "services/engine/core_process.h"
+
+namespace zelvan {
+namespace {
+
+// What one connect learns about its core while waiting for the start line.
+struct StartAttempt {
+    std::shared_ptr<OneShot> started = std::make_shared<OneShot>();
+    bool adapterExists = false;
+    // The core ended while it was still the connection's core: nobody stopped it.
+    bool endedByItself = false;
+};
+
+MessageError startError(const StartAttempt& attempt) {
+    if (attempt.adapterExists) {
+        return MessageError(
+            tr("мешает другой VPN (например, Happ в режиме TUN). Выключите его "
+               "и подключитесь снова",
+               "another VPN is running (e.g. Happ in TUN mode). Turn it off and "
+               "connect again"));
+    }
+    return MessageError(
+        tr("Ядро не запустилось — откройте «Логи»", "VPN core did not start — open \"Logs\""));
+}
+
+bool contains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The core's metrics document, over a connection used for this one request only.
+QCoro::Task<QByteArray> readMetrics(int port, std::chrono::milliseconds timeout) {
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    manager->setProxy(QNetworkProxy::NoProxy);
+    QNetworkRequest request(QUrl(QString("http://127.0.0.1:%1/debug/vars").arg(port)));
+    request.setTransferTimeout(static_cast<int>(timeout.count()));
+    std::unique_ptr<QNetworkReply> reply(manager->get(request));
+    co_await qCoro(reply.get(), &QNetworkReply::finished);
+    if (reply->error() != QNetworkReply::NoError) {
+        throw std::runtime_error(reply->errorString().toStdString());
+    }
+    co_return reply->readAll();
+}
+
+}  // namespace
+
+DesktopEngine::DesktopEngine(StatusCallback onStatus, SettingsSource getSettings, Options options,
+                             QObject* parent)
+    : QObject(parent),
+      onStatus_(std::move(onStatus)),
+      getSettings_(std::move(getSettings)),
+      options_(std::move(options)) {
+    if (!options_.tunConfig) {
+        options_.tunConfig = [](const ServerItem& server, const AppSettings& settings, int port) {
+            return ConfigBuilder::forWindowsTun(server, port, settings);
+        };
+    }
+    if (!options_.probeConfig) {
+        options_.probeConfig = [](const ServerItem& server, const AppSettings& settings, int port) {
+            return ConfigBuilder::forProbe(server, port, settings);
+        };
+    }
+    coreDir_ = options_.coreDir.isEmpty()
+                   ? QDir(QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath())
+                         .filePath("core")
+                   : QDir(options_.coreDir).absolutePath();
+    logFile_ = options_.logFile;
+    ticker_.setInterval(options_.tickInterval);
+    QObject::connect(&ticker_, &QTimer::timeout, this, [this] { detach(_tick(), "tick: "); });
+}
+
+DesktopEngine::~DesktopEngine() {
+    // The cores end with the engine.
+    if (coreProcess_) {
+        coreProcess_->kill();
+    }
+    cancelPings();
+}
+
+DesktopEngine::Options DesktopEngine::optionsFromEnvironment() {
+    Options options;
+    if (const QString dir = qEnvironmentVariable("ZELVAN_CORE_DIR"); !dir.isEmpty()) {
+        options.coreDir = dir;
+    }
+    if (const QString url = qEnvironmentVariable("ZELVAN_CHECK_URL"); !url.isEmpty()) {
+        options.primaryCheckUrl = url.toStdString();
+    }
+    if (const QString url = qEnvironmentVariable("ZELVAN_FALLBACK_CHECK_URL"); !url.isEmpty()) {
+        options.fallbackCheckUrl = url.toStdString();
+    }
+    return options;
+}
+
+EngineFactory DesktopEngine::factory(Options options) {
+    return [options](StatusCallback onStatus, SettingsSource getSettings) {
+        return std::make_unique<DesktopEngine>(std::move(onStatus), std::move(getSettings),
+                                               options);
+    };
+}
+
+QString DesktopEngine::coreExecutable() const {
+    return QDir(coreDir_).filePath(coreExecutableName());
+}
+
+QCoro::Task<> DesktopEngine::init() {
+    co_return;
+}
+
+QCoro::Task<bool> DesktopEngine::connect(ServerItem server, std::string name) {
+    QPointer<DesktopEngine> self(this);
+    co_await init();
+    co_await disconnect();
+    if (!self) {
+        co_return false;
+    }
+    const QString executable = coreExecutable();
+    if (!QFileInfo(executable).isFile()) {
+        const std::string path = QDir::toNativeSeparators(executable).toStdString();
+        throw MessageError(zelvan::tr("Не найдено ядро: " + path, "VPN core not found: " + path));
+    }
+    statsPort_ = _freePort();
+    const std::string config = options_.tunConfig(server, getSettings_(), statsPort_);
+
+    _emit(CoreStatus::kConnecting);
+    _addLog("--- подключение: " + name);
+    const std::shared_ptr<CoreProcess> process = CoreProcess::create(executable, coreDir_);
+    const auto attempt = std::make_shared<StartAttempt>();
+    CoreProcess* const raw = process.get();
+    coreProcess_ = process;
+    process->onLine = [this, self, attempt](const std::string& line) {
+        if (!self) {
+            return;
+        }
+        _addLog(line);
+        if (contains(line, "already exists") || contains(line, "уже существует")) {
+            attempt->adapterExists = true;
+        }
+        if (!attempt->started->hasResult() && isStartLine(line)) {
+            attempt->started->give(true);
+        }
+    };
+    process->onExit = [this, self, raw, attempt](int exitCode) {
+        attempt->started->give(false);
+        if (!self) {
+            return;
+        }
+        _addLog("--- ядро завершилось, код " + std::to_string(exitCode));
+        // Only the current core may end the connection; an old one's exit is history.
+        if (coreProcess_.get() == raw) {
+            attempt->endedByItself = true;
+            coreProcess_.reset();
+            _stopTicker();
+            _emit(CoreStatus::kDisconnected);
+        }
+    };
+
+    try {
+        co_await process->start();
+    } catch (...) {
+        // Nothing runs, so the connection must not stay "CONNECTING".
+        if (self && coreProcess_ == process) {
+            coreProcess_.reset();
+            _emit(CoreStatus::kDisconnected);
+        }
+        throw;
+    }
+    if (!self) {
+        co_return false;
+    }
+    co_await process->writeConfig(config);
+    if (!self) {
+        co_return false;
+    }
+    const bool started = co_await attempt->started->wait(options_.startWait);
+    if (!self) {
+        co_return false;
+    }
+    if (coreProcess_ != process) {
+        // A disconnect or a newer connect took over and reports for itself. A core that ended
+        // by itself before its start line is a failure, not a connection.
+        if (!started && attempt->endedByItself) {
+            throw startError(*attempt);
+        }
+        co_return true;
+    }
+    if (!started) {
+        co_await disconnect();
+        throw startError(*attempt);
+    }
+    _startTicker();
+    _emit(CoreStatus::kConnected);
+    co_return true;
+}
+
+QCoro::Task<> DesktopEngine::disconnect() {
+    // Cleared before the kill, so the dying core's exit handler reports nothing.
+    const std::shared_ptr<CoreProcess> process = std::move(coreProcess_);
+    coreProcess_.reset();
+    _stopTicker();
+    if (!process) {
+        co_return;
+    }
+    QPointer<DesktopEngine> self(this);
+    process->kill();
+    co_await process->waitExit(options_.stopWait);
+    if (!self) {
+        co_return;
+    }
+    flushDns();
+    _emit(CoreStatus::kDisconnected);
+}
+
+QCoro::Task<std::int64_t> DesktopEngine::ping(ServerItem server) {
+    QPointer<DesktopEngine> self(this);
+    co_await init();
+    const std::string prefix = "[ping " + server.name + "] ";
+    const QString executable = coreExecutable();
+    if (!QFileInfo(executable).isFile()) {
+        _addLog(prefix + "нет ядра: " + QDir::toNativeSeparators(executable).toStdString());
+        co_return -1;
+    }
+    const Deadline deadline = std::chrono::steady_clock::now() + options_.probeLimit;
+    const int port = _freePort();
+    const auto exited = std::make_shared<bool>(false);
+    const std::shared_ptr<CoreProcess> process = CoreProcess::create(executable, coreDir_);
+    process->onLine = [this, self, prefix](const std::string& line) {
+        if (self) {
+            _addLog(prefix + line);
+        }
+    };
+    process->onExit = [this, self, prefix, exited](int exitCode) {
+        *exited = true;
+        if (self && exitCode != 0 && exitCode != 1 && exitCode != CoreProcess::kAbnormalExit) {
+            _addLog(prefix + "ядро вышло, код " + std::to_string(exitCode));
+        }
+    };
+    std::int64_t result = -1;
+    std::string failure;
+    try {
+        probes_.insert(process);
+        co_await process->start();
+        if (!self) {
+            co_return -1;
+        }
+        const std::string config = options_.probeConfig(server, getSettings_(), port);
+        _addLog(prefix + describeProbeConfig(config));
+        _addLog(prefix + maskedProbeConfig(config));
+        co_await process->writeConfig(config);
+        if (!self) {
+            co_return -1;
+        }
+        co_await _waitPort(port, exited, deadline);
+        if (!self) {
+            co_return -1;
+        }
+        result = co_await measure(port, prefix, deadline);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    } catch (...) {
+        failure = "unknown error";
+    }
+    // The probe core never outlives its probe, however the probe ended.
+    process->onLine = nullptr;
+    process->onExit = nullptr;
+    process->kill();
+    if (!self) {
+        co_return -1;
+    }
+    probes_.erase(process);
+    if (!failure.empty()) {
+        _addLog(prefix + "ошибка: " + failure);
+        co_return -1;
+    }
+    co_return result;
+}
+
+void DesktopEngine::cancelPings() {
+    for (const std::shared_ptr<CoreProcess>& process : probes_) {
+        if (!process->exited()) {
+            process->kill();
+        }
+    }
+    probes_.clear();
+}
+
+QCoro::Task<> DesktopEngine::_waitPort(int port, std::shared_ptr<bool> exited, Deadline deadline) {
+    for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw MessageError(
+                zelvan::tr("ядро не открыло порт вовремя", "core did not open the port in time"));
+        }
+        if (*exited) {
+            throw MessageError(zelvan::tr("ядро не запустилось (ошибка в конфиге?)",
+                                          "core did not start (config error?)"));
+        }
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+        // A refused connection ends the attempt at once, without waiting out a time limit.
+        while ((socket.state() == QAbstractSocket::HostLookupState ||
+                socket.state() == QAbstractSocket::ConnectingState) &&
+               std::chrono::steady_clock::now() < deadline) {
+            co_await SignalWait::wait(&socket, &QAbstractSocket::stateChanged, options_.portRetry);
+        }
+        if (socket.state() == QAbstractSocket::ConnectedState) {
+            socket.abort();
+            co_return;
+        }
+        socket.abort();
+        co_await QCoro::sleepFor(options_.portRetry);
+    }
+    throw MessageError(
+        zelvan::tr("ядро не открыло порт за 10 с", "core did not open the port in 10 s"));
+}
+
+QCoro::Task<> DesktopEngine::_get(QNetworkAccessManager* client, std::string url,
+                                  std::chrono::milliseconds limit) {
+    const QNetworkRequest request(QUrl(QString::fromStdString(url)));
+    std::unique_ptr<QNetworkReply> reply(client->get(request));
+    if (!co_await SignalWait::wait(reply.get(), &QNetworkReply::finished, limit)) {
+        reply->abort();
+        throw MessageError(zelvan::tr("нет ответа", "no response"));
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 400) {
+        throw MessageError("HTTP " + std::to_string(status));
+    }
+    if (reply->error() == QNetworkReply::TimeoutError ||
+        reply->error() == QNetworkReply::OperationCanceledError) {
+        throw MessageError(zelvan::tr("нет ответа", "no response"));
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        throw std::runtime_error(reply->errorString().toStdString());
+    }
+    reply->readAll();
+}
+
+QCoro::Task<std::int64_t> DesktopEngine::measure(int port, std::string prefix, Deadline deadline) {
+    using std::chrono::milliseconds;
+    const auto remaining = [deadline] {
+        const auto left =
+            std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left <= milliseconds(0)) {
+            throw MessageError(zelvan::tr("нет ответа", "no response"));
+        }
+        return left;
+    };
+    QPointer<DesktopEngine> self(this);
+    // The client lives only for this probe; dropping it abandons its connections.
+    auto client = std::make_unique<QNetworkAccessManager>();
+    client->setProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", static_cast<quint16>(port)));
+    // Every request carries its own limit (the time left), which covers connecting too.
+    const std::string pingUrl = getSettings_().pingUrl;
+    std::string url = pingUrl.empty() ? options_.primaryCheckUrl : pingUrl;
+
+    std::string warmUpFailure;
+    try {
+        co_await _get(client.get(), url, remaining());
+    } catch (const std::exception& e) {
+        warmUpFailure = errorText(e);
+        if (std::chrono::steady_clock::now() + options_.fallbackMinRemaining > deadline) {
+            throw;
+        }
+    }
+    if (!self) {
+        co_return -1;
+    }
+    if (!warmUpFailure.empty()) {
+        _addLog(prefix + url + ": " + warmUpFailure + " — пробую запасной адрес");
+        url = options_.fallbackCheckUrl;
+        co_await _get(client.get(), url, remaining());
+    }
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    co_await _get(client.get(), url, remaining());
+    const std::int64_t elapsed = stopwatch.elapsed();
+    if (self) {
+        _addLog(prefix + std::to_string(elapsed) + " мс");
+    }
+    co_return elapsed;
+}
+
+QCoro::Task<std::string> DesktopEngine::coreVersion() {
+    const QString executable = coreExecutable();
+    if (!QFileInfo(executable).isFile()) {
+        co_return "";
+    }
+    auto process = std::make_unique<QProcess>();
+    auto ended = std::make_shared<OneShot>();
+    // Qt's process signals are private and cannot be awaited directly.
+    QObject::connect(
+        process.get(), &QProcess::finished, ended.get(),
+        [ended](int, QProcess::ExitStatus status) { ended->give(status == QProcess::NormalExit); });
+    QObject::connect(process.get(), &QProcess::errorOccurred, ended.get(),
+                     [ended](QProcess::ProcessError) { ended->give(false); });
+    process->setWorkingDirectory(coreDir_);
+    CoreContainment::prepare(*process);
+    process->start(executable, {"version"});
+    if (!co_await ended->wait(options_.versionWait)) {
+        process->kill();
+        co_return "";
+    }
+    const QString output = QString::fromUtf8(process->readAllStandardOutput());
+    co_return output.section('\n', 0, 0).trimmed().toStdString();
+}
+
+std::string DesktopEngine::logs() const {
+    std::string text;
+    for (const std::string& line : logLines_) {
+        if (!text.empty()) {
+            text += '\n';
+        }
+        text += line;
+    }
+    return text;
+}
+
+int DesktopEngine::_freePort() {
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0)) {
+        throw std::runtime_error("no free local port: " + server.errorString().toStdString());
+    }
+    return server.serverPort();
+}
+
+bool DesktopEngine::isStartLine(const std::string& line) {
+    if (!contains(line, "Xray ")) {
+        return false;
+    }
+    const std::size_t end = line.find_last_not_of(" \t\r\n\v\f");
+    const std::string trimmed = end == std::string::npos ? "" : line.substr(0, end + 1);
+    const std::string suffix = " started";
+    return trimmed.size() >= suffix.size() &&
+           trimmed.compare(trimmed.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string DesktopEngine::formatDuration(std::chrono::seconds elapsed) {
+    const long long total = elapsed.count() < 0 ? 0 : elapsed.count();
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", total / 3600, total / 60 % 60,
+                  total % 60);
+    return text;
+}
+
+void DesktopEngine::_addLog(const std::string& line) {
+    logLines_.push_back(line);
+    while (logLines_.size() > kLogLines) {
+        logLines_.pop_front();
+    }
+    (logFile_ ? *logFile_ : CoreLogFile::forApplication()).write(line);
+}
+
+void DesktopEngine::_emit(const char* state) {
+    CoreStatus status;
+    status.state = state;
+    if (onStatus_) {
+        onStatus_(status);
+    }
+}
+
+void DesktopEngine::_startTicker() {
+    startedAt_ = std::chrono::steady_clock::now();
+    lastUp_ = 0;
+    lastDown_ = 0;
+    ticker_.start();
+}
+
+void DesktopEngine::_stopTicker() {
+    ticker_.stop();
+    startedAt_.reset();
+}
+
+QCoro::Task<> DesktopEngine::_tick() {
+    if (!startedAt_) {
+        co_return;
+    }
+    // The connection this tick reads for; a newer one (or none) by the time the answer arrives
+    // means the reading is history and must not be reported.
+    const auto startedAt = *startedAt_;
+    std::int64_t up = lastUp_;
+    std::int64_t down = lastDown_;
+    QPointer<DesktopEngine> self(this);
+    try {
+        const QByteArray body = co_await readMetrics(statsPort_, options_.metricsTimeout);
+        sumOutboundTraffic(
+            std::string_view(body.constData(), static_cast<std::size_t>(body.size())), up, down);
+    } catch (const std::exception&) {
+        // An unreadable reading still reports the running time.
+    }
+    if (!self || startedAt_ != startedAt) {
+        co_return;
+    }
+    CoreStatus status;
+    status.duration = formatDuration(std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::steady_clock::now() - startedAt));
+    status.uploadSpeed = std::max<std::int64_t>(0, up - lastUp_);
+    status.downloadSpeed = std::max<std::int64_t>(0, down - lastDown_);
+    status.state = CoreStatus::kConnected;
+    lastUp_ = up;
+    lastDown_ = down;
+    if (onStatus_) {
+        onStatus_(status);
+    }
+}
+
+void DesktopEngine::flushDns() {
+    if (options_.flushDns) {
+        options_.flushDns();
+    } else {
+        flushDnsCache();
+    }
+}
+
+}  // namespace zelvan

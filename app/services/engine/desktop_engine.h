@@ -1,0 +1,133 @@
+#pragma once
+// The engine of the desktop platforms: runs the core program beside the executable for the
+// connection, reports its status, keeps its log and stops it again.
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "build_config.h"
+#include "services/engine/vpn_engine.h"
+
+class QNetworkAccessManager;
+
+namespace zelvan {
+
+class CoreLogFile;
+class CoreProcess;
+
+class DesktopEngine : public QObject, public VpnEngine {
+    Q_OBJECT
+
+public:
+    // Builds a core configuration for a server; the port is the core's metrics listener.
+    using ConfigSource =
+        std::function<std::string(const ServerItem&, const AppSettings&, int statsPort)>;
+
+    static constexpr std::chrono::milliseconds kStartWait{30'000};
+    static constexpr std::chrono::milliseconds kStopWait{5'000};
+    static constexpr std::chrono::milliseconds kTickInterval{1'000};
+    static constexpr std::chrono::milliseconds kVersionWait{10'000};
+    static constexpr std::chrono::milliseconds kMetricsTimeout{500};
+    static constexpr std::size_t kLogLines = 400;
+    static constexpr std::chrono::milliseconds kProbeLimit{7'000};
+    static constexpr std::chrono::milliseconds kFallbackMinRemaining{2'000};
+    static constexpr std::chrono::milliseconds kPortRetry{100};
+    static constexpr int kPortAttempts = 50;
+
+    struct Options {
+        // The tunnel configuration of a connection; empty: the configuration builder's.
+        ConfigSource tunConfig;
+        // The configuration of a latency probe, whose port is its local HTTP proxy; empty: the
+        // configuration builder's.
+        ConfigSource probeConfig;
+        // Answer 204 to a plain GET; the primary one unless the settings name another.
+        std::string primaryCheckUrl = ZELVAN_PRIMARY_CHECK_URL;
+        std::string fallbackCheckUrl = ZELVAN_FALLBACK_CHECK_URL;
+        // Folder of the core program and its data files; empty: "core" beside the executable.
+        QString coreDir;
+        // Empty: the application's shared log file.
+        std::shared_ptr<CoreLogFile> logFile;
+        // Empties the system's DNS cache after a disconnect; empty: the platform's own way.
+        std::function<void()> flushDns;
+        std::chrono::milliseconds startWait = kStartWait;
+        std::chrono::milliseconds stopWait = kStopWait;
+        std::chrono::milliseconds tickInterval = kTickInterval;
+        std::chrono::milliseconds metricsTimeout = kMetricsTimeout;
+        std::chrono::milliseconds probeLimit = kProbeLimit;
+        std::chrono::milliseconds fallbackMinRemaining = kFallbackMinRemaining;
+        std::chrono::milliseconds portRetry = kPortRetry;
+        std::chrono::milliseconds versionWait = kVersionWait;
+    };
+
+    DesktopEngine(StatusCallback onStatus, SettingsSource getSettings, Options options,
+                  QObject* parent = nullptr);
+    ~DesktopEngine() override;
+
+    static EngineFactory factory(Options options);
+    // The defaults, with what the environment overrides: ZELVAN_CORE_DIR (the core's folder),
+    // ZELVAN_CHECK_URL and ZELVAN_FALLBACK_CHECK_URL (the connectivity-check URLs; tests and
+    // tools point them at loopback servers).
+    static Options optionsFromEnvironment();
+
+    QCoro::Task<> init() override;
+    QCoro::Task<bool> connect(ServerItem server, std::string name) override;
+    QCoro::Task<> disconnect() override;
+    QCoro::Task<std::int64_t> ping(ServerItem server) override;
+    void cancelPings() override;
+
+    // The first line the core prints for "version", trimmed; "" on any failure.
+    QCoro::Task<std::string> coreVersion();
+    // The last lines of the log, oldest first.
+    std::string logs() const;
+    const QString& coreDir() const { return coreDir_; }
+    QString coreExecutable() const;
+
+    // A TCP port on 127.0.0.1 that was free a moment ago. Throws when none can be had.
+    static int _freePort();
+    // Whether a line of the core's output is its start line.
+    static bool isStartLine(const std::string& line);
+    // A running time as hours:minutes:seconds, two digits at least in each field.
+    static std::string formatDuration(std::chrono::seconds elapsed);
+    void _addLog(const std::string& line);
+
+private:
+    using Deadline = std::chrono::steady_clock::time_point;
+
+    // Waits until something accepts connections on the probe's port.
+    QCoro::Task<> _waitPort(int port, std::shared_ptr<bool> exited, Deadline deadline);
+    // One GET within `limit`; throws on a failure or a status of 400 and above.
+    static QCoro::Task<> _get(QNetworkAccessManager* client, std::string url,
+                              std::chrono::milliseconds limit);
+    // The warm-up and the timed request through the probe's proxy.
+    QCoro::Task<std::int64_t> measure(int port, std::string prefix, Deadline deadline);
+    void _emit(const char* state);
+    void _startTicker();
+    void _stopTicker();
+    QCoro::Task<> _tick();
+    void flushDns();
+
+    StatusCallback onStatus_;
+    SettingsSource getSettings_;
+    Options options_;
+    QString coreDir_;
+    std::shared_ptr<CoreLogFile> logFile_;
+    std::shared_ptr<CoreProcess> coreProcess_;
+    std::set<std::shared_ptr<CoreProcess>> probes_;
+    QTimer ticker_;
+    std::optional<std::chrono::steady_clock::time_point> startedAt_;
+    int statsPort_ = 0;
+    std::int64_t lastUp_ = 0;
+    std::int64_t lastDown_ = 0;
+    std::deque<std::string> logLines_;
+};
+
+}  // namespace zelvan

@@ -1,0 +1,214 @@
+#include "services/subscriptions/subscription_service.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+
+#include "core/errors.h"
+#include "core/lang.h"
+#include "core/subscription/subscription_parser.h"
+#include "text/text.h"
+
+namespace zelvan {
+namespace {
+
+QByteArray bytes(const std::string& text) {
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string toStd(const QByteArray& data) {
+    return std::string(data.constData(), static_cast<std::size_t>(data.size()));
+}
+
+// A header's raw bytes; Qt matches the name without regard to letter case.
+std::optional<std::string> rawHeader(const QNetworkReply& reply, const char* name) {
+    if (!reply.hasRawHeader(name)) {
+        return std::nullopt;
+    }
+    return toStd(reply.rawHeader(name));
+}
+
+// Errors that Qt derives from an HTTP status: the answer itself arrived and is read as usual.
+bool isStatusError(QNetworkReply::NetworkError error) {
+    return error == QNetworkReply::NoError ||
+           (error >= QNetworkReply::ContentAccessDenied &&
+            error <= QNetworkReply::UnknownContentError) ||
+           error == QNetworkReply::ProtocolInvalidOperationError ||
+           (error >= QNetworkReply::InternalServerError &&
+            error <= QNetworkReply::UnknownServerError);
+}
+
+[[noreturn]] void throwTransportError(const QNetworkReply& reply) {
+    const std::string description = reply.errorString().toStdString();
+    switch (reply.error()) {
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::ProxyTimeoutError:
+            throw HttpTimeoutError(description);
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::BackgroundRequestNotAllowedError:
+        case QNetworkReply::TooManyRedirectsError:
+        case QNetworkReply::InsecureRedirectError:
+        case QNetworkReply::UnknownNetworkError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyConnectionClosedError:
+        case QNetworkReply::ProxyNotFoundError:
+        case QNetworkReply::ProxyAuthenticationRequiredError:
+        case QNetworkReply::UnknownProxyError:
+        case QNetworkReply::ProtocolFailure:
+            throw HttpConnectionError(description);
+        default:
+            // A failed TLS handshake, an unsupported scheme and the like: another User-Agent
+            // may still get through, so these are not connection failures.
+            throw HttpError(description);
+    }
+}
+
+std::string durationText(std::chrono::milliseconds duration) {
+    const auto ms = duration.count();
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+bool isRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Where a redirect leads: Location read relative to the current address. Only to http or
+// https, and never from https down to plain http, where the device headers would travel
+// unencrypted.
+QUrl nextTarget(const QUrl& current, const QByteArray& location) {
+    const QUrl next = current.resolved(QUrl(QString::fromUtf8(location)));
+    if (!next.isValid() || (next.scheme() != "http" && next.scheme() != "https")) {
+        throw HttpConnectionError("Redirect to an unsupported address");
+    }
+    if (current.scheme() == "https" && next.scheme() == "http") {
+        throw HttpConnectionError("Insecure redirect");
+    }
+    return next;
+}
+
+SubscriptionResult readResult(QNetworkReply& reply) {
+    SubscriptionResult result;
+    result.servers = SubscriptionParser::parse(text::decodeUtf8(toStd(reply.readAll())));
+    if (result.servers.empty()) {
+        throw MessageError(tr("В подписке нет серверов", "No servers in the subscription"));
+    }
+    const SubscriptionParser::UserInfo info =
+        SubscriptionParser::_parseUserInfo(rawHeader(reply, "subscription-userinfo"));
+    result.expiresAt = info.expiresAt;
+    result.upload = info.upload;
+    result.download = info.download;
+    result.total = info.total;
+    result.title = SubscriptionParser::_parseTitle(rawHeader(reply, "profile-title"));
+    if (std::optional<std::string> announce =
+            SubscriptionParser::_parseTitle(rawHeader(reply, "announce"))) {
+        result.announce = text::trim(*announce);
+    }
+    result.supportUrl = SubscriptionParser::_safeUrl(rawHeader(reply, "support-url"));
+    return result;
+}
+
+}  // namespace
+
+void SubscriptionService::LaterDeleter::operator()(QNetworkReply* reply) const {
+    if (reply != nullptr) {
+        reply->deleteLater();
+    }
+}
+
+SubscriptionService::SubscriptionService(DeviceInfo deviceInfo, std::string hwid)
+    : SubscriptionService(std::move(deviceInfo), std::move(hwid), Options{}) {}
+
+SubscriptionService::SubscriptionService(DeviceInfo deviceInfo, std::string hwid, Options options)
+    : deviceInfo_(std::move(deviceInfo)), hwid_(std::move(hwid)), options_(std::move(options)) {
+    if (options_.proxy) {
+        manager_.setProxy(*options_.proxy);
+    }
+}
+
+QCoro::Task<SubscriptionResult> SubscriptionService::fetch(std::string url) {
+    try {
+        co_return co_await _fetch(url, kPrimaryUserAgent);
+    } catch (const HttpTimeoutError&) {
+        throw;
+    } catch (const HttpConnectionError&) {
+        throw;
+    } catch (const std::exception&) {
+        // Any other failure earns one more try below (no co_await inside a handler).
+    }
+    co_return co_await _fetch(std::move(url), kRetryUserAgent);
+}
+
+QCoro::Task<SubscriptionResult> SubscriptionService::_fetch(std::string url,
+                                                            std::string userAgent) {
+    QUrl target(QString::fromStdString(url));
+    if (!target.isValid()) {
+        throw HttpError(target.errorString().toStdString());
+    }
+    const SubscriptionParser::HeaderList headers =
+        SubscriptionParser::_headers(userAgent, hwid_, deviceInfo_);
+    // One limit for the whole exchange, redirects and body included.
+    const QDeadlineTimer deadline(options_.timeout);
+    for (int redirects = 0;; ++redirects) {
+        QNetworkRequest request(target);
+        for (const auto& [name, value] : headers) {
+            request.setRawHeader(bytes(name), bytes(value));
+        }
+        // Redirects are followed here rather than by Qt, whose own following now and then
+        // sends a request of the chain twice.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+        const ReplyPtr reply = co_await _get(request, deadline);
+
+        const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (isRedirect(code) && reply->hasRawHeader("Location")) {
+            if (redirects == kMaxRedirects) {
+                throw HttpConnectionError("Too many redirects");
+            }
+            target = nextTarget(target, reply->rawHeader("Location"));
+            continue;
+        }
+        if (code != 200) {
+            throw MessageError(tr("Подписка вернула ошибку ", "Subscription returned error ") +
+                               std::to_string(code));
+        }
+        co_return readResult(*reply);
+    }
+}
+
+QCoro::Task<SubscriptionService::ReplyPtr> SubscriptionService::_get(QNetworkRequest request,
+                                                                     QDeadlineTimer deadline) {
+    ReplyPtr reply(manager_.get(request));
+    // A timer of our own rather than Qt's transfer timeout, which restarts with every byte
+    // received. It is the reply's child: abort() resumes this coroutine from inside the
+    // timer's signal, so the timer must outlive the coroutine's frame.
+    const auto timedOut = std::make_shared<bool>(false);
+    auto* timer = new QTimer(reply.get());
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, reply.get(), [timedOut, raw = reply.get()] {
+        *timedOut = true;
+        raw->abort();
+    });
+    // Zero once the deadline has passed: the timer then fires at once.
+    timer->start(std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
+    QNetworkReply* pending = reply.get();
+    co_await pending;
+    timer->stop();
+
+    if (*timedOut) {
+        throw HttpTimeoutError("Request timed out after " + durationText(options_.timeout));
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || !isStatusError(reply->error())) {
+        throwTransportError(*reply);
+    }
+    co_return reply;
+}
+
+}  // namespace zelvan

@@ -1,0 +1,67 @@
+#pragma once
+// Downloads a subscription and reads the answer into a SubscriptionResult. Reading pasted text,
+// naming links and rewriting hosts are pure steps of SubscriptionParser (core).
+
+#include <QCoro/QCoroTask>
+#include <QDeadlineTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/describe/device_description.h"
+#include "models/subscription_result.h"
+
+namespace zelvan {
+
+class SubscriptionService {
+public:
+    // The first User-Agent and the one the single retry uses: some servers answer only one.
+    static constexpr const char* kPrimaryUserAgent = "Happ/3.0.0";
+    static constexpr const char* kRetryUserAgent = "v2rayNG/1.10.0";
+    // The longest redirect chain followed.
+    static constexpr int kMaxRedirects = 5;
+    // One whole exchange, body included.
+    static constexpr std::chrono::milliseconds kFetchTimeout{20'000};
+
+    struct Options {
+        std::chrono::milliseconds timeout = kFetchTimeout;
+        // Absent: Qt's application-wide proxy rule. Tests pass NoProxy so that no proxy
+        // configured on the machine sits between them and their loopback servers.
+        std::optional<QNetworkProxy> proxy;
+    };
+
+    // Lives on the thread of the event loop, like every network object.
+    SubscriptionService(DeviceInfo deviceInfo, std::string hwid);
+    SubscriptionService(DeviceInfo deviceInfo, std::string hwid, Options options);
+
+    // Downloads `url` with the primary User-Agent and, unless the failure was a time-out or a
+    // broken connection, once more with the retry User-Agent. Redirects are followed up to
+    // kMaxRedirects, never from https down to http. Throws MessageError for an HTTP status
+    // other than 200 and for an answer without servers; HttpTimeoutError, HttpConnectionError
+    // or HttpError when the exchange itself failed.
+    QCoro::Task<SubscriptionResult> fetch(std::string url);
+
+private:
+    // Replies belong to the manager; ours are released once we are done with them.
+    struct LaterDeleter {
+        void operator()(QNetworkReply* reply) const;
+    };
+    using ReplyPtr = std::unique_ptr<QNetworkReply, LaterDeleter>;
+
+    QCoro::Task<SubscriptionResult> _fetch(std::string url, std::string userAgent);
+    // One GET that must finish before `deadline`. Returns the reply once an HTTP answer has
+    // arrived, whatever its status; throws the HttpError kinds otherwise.
+    QCoro::Task<ReplyPtr> _get(QNetworkRequest request, QDeadlineTimer deadline);
+
+    DeviceInfo deviceInfo_;
+    std::string hwid_;
+    Options options_;
+    QNetworkAccessManager manager_;
+};
+
+}  // namespace zelvan

@@ -1,0 +1,359 @@
+// Adding keys, deep links, locked links and subscriptions; removing; the selected server's JSON.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <regex>
+#include <set>
+
+#include "services/controller/app_controller.h"
+#include "support/controller_harness.h"
+#include "text/base64.h"
+#include "text/uri.h"
+
+namespace zelvan {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ControllerHarness;
+using testing::runTask;
+
+class AddTest : public ControllerHarness {
+protected:
+    // Names of the servers of the local group (the one subscription without URL).
+    std::vector<std::string> localNames() const {
+        for (const Subscription& sub : controller->subscriptions()) {
+            if (sub.url.empty()) {
+                std::vector<std::string> names;
+                for (const ServerItem& server : sub.servers) {
+                    names.push_back(server.name);
+                }
+                return names;
+            }
+        }
+        return {};
+    }
+};
+
+TEST_F(AddTest, RecognisesEachKindOfText) {
+    const std::string json = R"({"remarks":"Hand made","outbounds":[{"protocol":"freedom"}]})";
+    const std::string addLink = "zelvan://add/" + uri::encodeComponent(link("Alpha"));
+    struct Case {
+        std::string text;
+        bool added;
+        std::optional<std::string> message;
+        std::vector<std::string> local;  // the local group afterwards
+    };
+    const Case cases[] = {
+        {"  \n\t ", false, std::nullopt, {}},
+        {"hello", false, "This is not a VPN link", {}},
+        {"ftp://files.example/sub", false, "This is not a VPN link", {}},
+        {"{\"log\":{}}",
+         false,
+         "Could not read the JSON: an Xray config with \"outbounds\" is needed",
+         {}},
+        {"[1, 2]",
+         false,
+         "Could not read the JSON: an Xray config with \"outbounds\" is needed",
+         {}},
+        // Broken escapes in a deep link make no link, and no error escapes.
+        {"zelvan://add/vless%3A%2F%2F%ZZ", false, "This is not a VPN link", {}},
+        {"happ://add/%E0%A4", false, "This is not a VPN link", {}},
+        {"  " + link("Alpha") + "  ", true, "Server added: Alpha", {"Alpha"}},
+        {json, true, "Server added: Hand made", {"Hand made"}},
+        {"HAPP://ADD/" + uri::encodeComponent(link("Beta")), true, "Server added: Beta", {"Beta"}},
+        // A deep link inside a deep link is followed again.
+        {"zelvan://add/" + uri::encodeComponent(addLink), true, "Server added: Alpha", {"Alpha"}},
+        {link("One") + "\r\n" + link("Two"), true, "Servers added: 2", {"One", "Two"}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder);
+        AppController& app = start();
+        EXPECT_EQ(runTask(app.addFromText(c.text)), c.added) << c.text;
+        EXPECT_EQ(app.takeMessage(), c.message) << c.text;
+        if (c.message) {
+            EXPECT_EQ(app.messageOk(), c.added) << c.text;
+        }
+        EXPECT_EQ(localNames(), c.local) << c.text;
+        EXPECT_EQ(app.onboarded(), c.added) << c.text;
+    }
+}
+
+TEST_F(AddTest, KeysGoToOneLocalGroupWithoutDuplicates) {
+    AppController& app = start();
+    ASSERT_TRUE(runTask(app.addFromText(link("A"))));
+    const std::string groupId = app.subscriptions().at(0).id;
+    EXPECT_EQ(app.subscriptions()[0].name, "My keys");
+    EXPECT_EQ(storedValue("onboarded"), "1");
+
+    // Two new keys at once: both added, the first of them selected.
+    ASSERT_TRUE(runTask(app.addFromText(link("B") + "\n" + link("C"))));
+    EXPECT_EQ(app.takeMessage(), "Servers added: 2");
+    EXPECT_EQ(app.selectedIndex(), 1);
+
+    // A key already there adds nothing, selects it and says so, as a success.
+    ASSERT_TRUE(runTask(app.addFromText(link("B"))));
+    EXPECT_EQ(app.takeMessage(), "This key is already in \"My keys\"");
+    EXPECT_EQ(app.messageOk(), true);
+    EXPECT_EQ(app.selectedIndex(), 1);
+
+    // Only keys already in the group count as duplicates: an input that repeats a new key
+    // adds it twice; a known key in the input is skipped.
+    ASSERT_TRUE(runTask(app.addFromText(link("A") + "\n" + link("D") + "\n" + link("D"))));
+    EXPECT_EQ(app.takeMessage(), "Servers added: 2");
+    EXPECT_EQ(localNames(), (std::vector<std::string>{"A", "B", "C", "D", "D"}));
+    EXPECT_EQ(app.subscriptions().size(), 1u);
+    EXPECT_EQ(app.selectedId(), groupId);
+    EXPECT_EQ(app.selectedIndex(), 3);
+    EXPECT_EQ(storedValue("selected"), groupId + "|3");
+    EXPECT_EQ(storedSubs().at(0).servers.size(), 5u);
+    // Keys are not measured on their own.
+    EXPECT_TRUE(engine->probed.empty());
+}
+
+TEST_F(AddTest, LocalGroupRules) {
+    // A group locked by its seller is no local group; a collapsed local group is expanded.
+    Subscription sellerKeys = subscription("seller", "", {"S"});
+    sellerKeys.provider = ProviderConfig();
+    sellerKeys.provider->lock = true;
+    Subscription mine = subscription("mine", "", {"M"});
+    mine.name = "Mine";
+    storedSubs({sellerKeys});
+    stored("collapsed", "x,mine");
+    AppController& app = start();
+    ASSERT_TRUE(runTask(app.addFromText(link("New"))));
+    ASSERT_EQ(app.subscriptions().size(), 2u);
+    EXPECT_EQ(app.subscriptions()[1].name, "My keys");
+    EXPECT_EQ(app.subscriptions()[0].servers.size(), 1u);
+
+    storedSubs({sellerKeys, mine});
+    AppController& again = start();
+    ASSERT_TRUE(runTask(again.addFromText(link("M"))));
+    EXPECT_EQ(again.takeMessage(), "This key is already in \"Mine\"");
+    EXPECT_EQ(again.collapsedIds(), std::vector<std::string>{"x"});
+    EXPECT_EQ(storedValue("collapsed"), "x");
+}
+
+TEST_F(AddTest, SubscriptionUrlIsDownloadedSelectedAndMeasured) {
+    serve("/sub", {"Alpha", "Beta"});
+    storedSubs({subscription("keys", "", {"K"})});
+    AppController& app = start();
+    QSignalSpy changed(&app, &AppController::changed);
+    ASSERT_TRUE(runTask(app.addFromText(server.url("/sub"))));
+    EXPECT_EQ(app.takeMessage(), "Subscription added: 2 servers");
+    EXPECT_EQ(app.messageOk(), true);
+
+    ASSERT_EQ(app.subscriptions().size(), 2u);
+    const Subscription& sub = app.subscriptions()[1];
+    EXPECT_EQ(sub.url, server.url("/sub"));
+    EXPECT_EQ(sub.name, "127.0.0.1");  // no title: named after the host
+    EXPECT_FALSE(sub.lockedLink);
+    EXPECT_TRUE(sub.updatedAt.has_value());
+    EXPECT_TRUE(std::regex_match(sub.id, std::regex("[0-9a-z]{12}")));
+    EXPECT_EQ(app.selectedId(), sub.id);
+    EXPECT_EQ(app.selectedIndex(), 0);
+    EXPECT_GT(changed.count(), 0);
+    EXPECT_EQ(platform.synced, std::vector<std::string>{"127.0.0.1"});
+
+    // The new subscription is measured and the values are stored at the end.
+    ASSERT_TRUE(waitFor([&] { return !app.pinging() && engine->probed.size() == 2; }));
+    EXPECT_EQ(engine->probed, (std::vector<std::string>{"Alpha", "Beta"}));
+    EXPECT_EQ(storedSubs().at(1).servers.at(1).ping, 50);
+    EXPECT_EQ(storedValue("selected"), sub.id + "|0");
+    EXPECT_EQ(storedValue("onboarded"), "1");
+}
+
+TEST_F(AddTest, SubscriptionTakesTitleTrafficAndSellerMetadata) {
+    serve("/titled", {"Alpha"},
+          {{"profile-title", "base64:" + base64::encode("Быстрый VPN")},
+           {"subscription-userinfo", "upload=10; download=20; total=300; expire=4102444800"},
+           {"support-url", "https://help.example"}});
+    ProviderConfig seller;
+    seller.provider = "acme";
+    seller.name = "Acme";
+    platform.providers["127.0.0.1"] = seller;
+    AppController& app = start();
+    ASSERT_TRUE(runTask(app.addSubscriptionUrl(server.url("/titled"))));
+    const Subscription& sub = app.subscriptions().at(0);
+    EXPECT_EQ(sub.name, "Быстрый VPN");
+    EXPECT_EQ(sub.upload, 10);
+    EXPECT_EQ(sub.download, 20);
+    EXPECT_EQ(sub.total, 300);
+    EXPECT_EQ(sub.expiresAt, DateTime::fromEpochSeconds(4102444800));
+    EXPECT_EQ(sub.supportUrl, "https://help.example");
+    EXPECT_EQ(sub.provider, seller);
+
+    // A platform that fails leaves the subscription without metadata, and it is still added.
+    platform.syncError = "platform down";
+    serve("/other", {"Beta"});
+    ASSERT_TRUE(runTask(app.addSubscriptionUrl(server.url("/other"))));
+    EXPECT_EQ(app.subscriptions().at(1).provider, std::nullopt);
+}
+
+TEST_F(AddTest, FailedDownloadAddsNothing) {
+    serveStatus("/gone", 404);
+    routes["/empty"] = testing::HttpResponse::ok("# nothing here\n");
+    struct Case {
+        std::string url;
+        std::string message;
+        bool exact;  // else the HTTP client's own description follows
+    };
+    const Case cases[] = {
+        {server.url("/gone"),
+         "Could not load the subscription: Exception: Subscription returned error 404", true},
+        {server.url("/empty"),
+         "Could not load the subscription: Exception: No servers in the subscription", true},
+        {"http://127.0.0.1:" + std::to_string(testing::LocalHttpServer::closedPort()) + "/x",
+         "Could not load the subscription: ", false},
+    };
+    AppController& app = start();
+    for (const Case& c : cases) {
+        EXPECT_FALSE(runTask(app.addFromText(c.url)));
+        const std::string message = app.takeMessage().value_or("");
+        if (c.exact) {
+            EXPECT_EQ(message, c.message);
+        } else {
+            EXPECT_TRUE(message.starts_with(c.message) && message.size() > c.message.size())
+                << message;
+        }
+        EXPECT_EQ(app.messageOk(), false);
+        EXPECT_TRUE(app.subscriptions().empty());
+        EXPECT_FALSE(app.onboarded());
+    }
+    EXPECT_EQ(storedValue("subscriptions"), std::nullopt);
+}
+
+TEST_F(AddTest, KnownUrlIsRefreshedInstead) {
+    serve("/sub", {"Alpha"});
+    storedSubs({subscription("a", server.url("/sub"), {"Old"}), subscription("b", "", {"K"})});
+    stored("selected", "b|0");
+    AppController& app = start();
+    ASSERT_TRUE(runTask(app.addFromText(server.url("/sub"))));
+    EXPECT_EQ(app.takeMessage(), "Subscription updated: 1 servers");
+    ASSERT_EQ(app.subscriptions().size(), 2u);
+    EXPECT_EQ(app.selectedId(), "a");
+    EXPECT_EQ(app.subscriptions()[0].servers.at(0).name, "Alpha");
+}
+
+TEST_F(AddTest, OverlappingAdditionsOfOneUrlMakeOneSubscription) {
+    serve("/slow", {"Alpha", "Beta"});
+    routes["/slow"].delay = 100ms;
+    AppController& app = start();
+    auto both = [&]() -> QCoro::Task<std::pair<bool, bool>> {
+        QCoro::Task<bool> first = app.addSubscriptionUrl(server.url("/slow"));
+        QCoro::Task<bool> second =
+            app.addFromText("zelvan://add/" + uri::encodeComponent(server.url("/slow")));
+        const bool firstAdded = co_await std::move(first);
+        const bool secondAdded = co_await std::move(second);
+        co_return std::make_pair(firstAdded, secondAdded);
+    };
+    EXPECT_EQ(runTask(both()), std::make_pair(true, true));
+    ASSERT_EQ(app.subscriptions().size(), 1u);
+    EXPECT_EQ(storedSubs().size(), 1u);
+    EXPECT_EQ(app.selectedId(), app.subscriptions()[0].id);
+    // The later one refreshed the subscription the earlier one had added.
+    EXPECT_EQ(app.takeMessage(), "Subscription updated: 2 servers");
+}
+
+TEST_F(AddTest, LockedLinksGoThroughThePlatform) {
+    serve("/locked", {"Alpha"});
+    platform.links["AbC"] = server.url("/locked");
+    AppController& app = start();
+    // Upper-case prefix, code cut at "?", its own letter case kept.
+    ASSERT_TRUE(runTask(app.addFromText("  ZELVAN://LOCK/AbC?ref=x  ")));
+    EXPECT_EQ(platform.activated, std::vector<std::string>{"AbC"});
+    ASSERT_EQ(app.subscriptions().size(), 1u);
+    EXPECT_TRUE(app.subscriptions()[0].lockedLink);
+    EXPECT_EQ(app.takeMessage(), "Subscription added: 1 servers");
+
+    EXPECT_FALSE(runTask(app.addFromText("app://lock/Nope/extra#frag")));
+    EXPECT_EQ(platform.activated.back(), "Nope");
+    EXPECT_EQ(app.takeMessage(), "Link not found");  // the platform's own message
+    EXPECT_EQ(app.messageOk(), false);
+}
+
+TEST_F(AddTest, LockedLinkWithoutPlatformIsRefused) {
+    withPlatform = false;
+    AppController& app = start();
+    EXPECT_FALSE(runTask(app.addFromText("zelvan://lock/AbC")));
+    EXPECT_EQ(app.takeMessage(), "The seller platform is not available");
+    Lang::setCurrent("ru");
+    EXPECT_FALSE(runTask(app.addLockedLink("AbC")));
+    EXPECT_EQ(app.takeMessage(), "Платформа продавцов недоступна");
+}
+
+TEST_F(AddTest, Clipboard) {
+    AppController& app = start();  // no clipboard at all
+    EXPECT_FALSE(runTask(app.addFromClipboard()));
+    EXPECT_EQ(app.takeMessage(), "The clipboard is empty");
+
+    clipboard = [] { return std::string(" \n "); };
+    EXPECT_FALSE(runTask(start().addFromClipboard()));
+    EXPECT_EQ(controller->takeMessage(), "The clipboard is empty");
+
+    clipboard = [] { return "\n" + link("Copied") + "\n"; };
+    EXPECT_TRUE(runTask(start().addFromClipboard()));
+    EXPECT_EQ(controller->takeMessage(), "Server added: Copied");
+}
+
+TEST_F(AddTest, RemovingTheSelectedSubscriptionWhileConnected) {
+    storedSubs({subscription("a", "", {"A"}), subscription("b", "https://b.invalid/s", {"B"}),
+                subscription("c", "https://c.invalid/s", {"C"})});
+    stored("selected", "b|0");
+    AppController& app = start();
+    runTask(app.connect());
+    ASSERT_EQ(app.status().state, "CONNECTED");
+
+    runTask(app.removeSubscription("b"));
+    EXPECT_EQ(engine->disconnects, 1);
+    EXPECT_EQ(app.status().state, "DISCONNECTED");
+    EXPECT_EQ(app.selectedId(), "a");
+    EXPECT_EQ(storedValue("selected"), "a|0");
+    EXPECT_EQ(storedSubs().size(), 2u);
+
+    // Another subscription goes without touching the connection or the selection.
+    runTask(app.connect());
+    runTask(app.removeSubscription("c"));
+    EXPECT_EQ(engine->disconnects, 1);
+    EXPECT_EQ(app.selectedId(), "a");
+    EXPECT_EQ(app.subscriptions().size(), 1u);
+}
+
+TEST_F(AddTest, SelectedServerJson) {
+    Subscription plain = subscription("plain", "", {});
+    plain.servers.push_back(ServerItem("Named", std::nullopt, R"({"outbounds":[]})"));
+    plain.servers.push_back(
+        ServerItem("Kept", std::nullopt, R"({"remarks":"Own","outbounds":[]})"));
+    plain.servers.push_back(ServerItem("Broken", std::nullopt, "{oops"));
+    Subscription locked = subscription("locked", "https://l.invalid/s", {"L"});
+    locked.lockedLink = true;
+    Subscription hidden = subscription("hidden", "https://h.invalid/s", {"H"});
+    hidden.provider = ProviderConfig();
+    hidden.provider->lock = true;
+    storedSubs({plain, locked, hidden});
+    AppController& app = start();
+    EXPECT_EQ(app.selectedServerJson(), "{\n  \"outbounds\": [],\n  \"remarks\": \"Named\"\n}");
+    runTask(app.select("plain", 1));
+    EXPECT_EQ(app.selectedServerJson(), "{\n  \"remarks\": \"Own\",\n  \"outbounds\": []\n}");
+    runTask(app.select("plain", 2));
+    EXPECT_EQ(app.selectedServerJson(), std::nullopt);
+    runTask(app.select("locked", 0));
+    EXPECT_EQ(app.selectedServerJson(), std::nullopt);
+    runTask(app.select("hidden", 0));
+    EXPECT_EQ(app.selectedServerJson(), std::nullopt);
+}
+
+TEST(NewIdTest, TwelveRandomDigitsOrLetters) {
+    std::set<std::string> ids;
+    std::set<char> seen;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string id = AppController::_newId();
+        ASSERT_TRUE(std::regex_match(id, std::regex("[0-9a-z]{12}"))) << id;
+        ids.insert(id);
+        seen.insert(id.begin(), id.end());
+    }
+    EXPECT_EQ(ids.size(), 2000u);
+    EXPECT_EQ(seen.size(), 36u);  // every character of the alphabet turns up
+}
+
+}  // namespace
+}  // namespace zelvan

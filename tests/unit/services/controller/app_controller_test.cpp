@@ -1,0 +1,346 @@
+#include "services/controller/app_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "core/errors.h"
+#include "core/lang.h"
+#include "support/fake_engine.h"
+#include "support/run_task.h"
+
+namespace zelvan {
+namespace {
+
+using testing::FakeEngine;
+using testing::runTask;
+
+std::string subscriptionsText(const std::vector<std::pair<std::string, int>>& subs,
+                              std::optional<DateTime> expiresAt = std::nullopt) {
+    std::vector<Subscription> list;
+    for (const auto& [id, servers] : subs) {
+        Subscription sub;
+        sub.id = id;
+        sub.url = "https://" + id + ".example/sub";
+        sub.name = "Sub " + id;
+        sub.expiresAt = expiresAt;
+        for (int i = 0; i < servers; ++i) {
+            sub.servers.push_back(ServerItem{i == 1 ? "" : id + std::to_string(i), "vless://u@h:1",
+                                             std::nullopt, std::nullopt, std::nullopt});
+        }
+        list.push_back(std::move(sub));
+    }
+    return Subscription::encodeList(list);
+}
+
+class ControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override { Lang::setCurrent("en"); }
+    void TearDown() override { Lang::setCurrent("system"); }
+
+    // Writes values into the store as an earlier run would have left them.
+    void stored(const std::string& key, const std::string& value) {
+        SecureStore(folder).writeNow(key, value);
+    }
+    std::optional<std::string> storedValue(const std::string& key) {
+        return SecureStore(folder).readNow(key);
+    }
+
+    AppController& start() {
+        AppController::Options options;
+        options.dataFolder = folder;
+        options.deviceOs = "linux";
+        options.backgroundRefresh = false;  // the stored URLs lead nowhere
+        options.deviceFacts = [this] {
+            if (deviceFails) {
+                throw std::runtime_error("no registry");
+            }
+            return DeviceFacts{"Debian", "12", "6.1.0", "box"};
+        };
+        options.engineFactory = [this](VpnEngine::StatusCallback report,
+                                       VpnEngine::SettingsSource settings) {
+            auto made = std::make_unique<FakeEngine>(std::move(report), std::move(settings));
+            engine = made.get();
+            if (onConnect) {
+                engine->onConnect = onConnect;
+            }
+            return made;
+        };
+        controller = std::make_unique<AppController>(std::move(options));
+        runTask(controller->init());
+        return *controller;
+    }
+
+    QTemporaryDir temp;
+    std::filesystem::path folder = temp.path().toStdString();
+    bool deviceFails = false;
+    std::function<QCoro::Task<bool>(FakeEngine&, ServerItem)> onConnect;
+    FakeEngine* engine = nullptr;
+    std::unique_ptr<AppController> controller;
+};
+
+TEST_F(ControllerTest, RestoresTheStoredSelection) {
+    struct Case {
+        std::string selected;
+        std::string expectedSub;
+        int expectedServer;
+    };
+    const Case cases[] = {
+        {"b|2", "b", 2}, {"b", "b", 0},    {"b|x", "b", 0},   {"a|b|c", "a", 0},
+        {"b|7", "b", 2}, {"b|-1", "b", 0}, {"zzz|1", "a", 1},
+    };
+    for (const Case& c : cases) {
+        stored("subscriptions", subscriptionsText({{"a", 2}, {"b", 3}}));
+        stored("selected", c.selected);
+        AppController& app = start();
+        ASSERT_NE(app.selectedSub(), nullptr);
+        EXPECT_EQ(app.selectedSub()->id, c.expectedSub) << c.selected;
+        EXPECT_EQ(app.currentServer(), &app.selectedSub()->servers[c.expectedServer]) << c.selected;
+    }
+}
+
+TEST_F(ControllerTest, LoadsViewStateAndDeviceDescription) {
+    stored("subscriptions", subscriptionsText({{"a", 1}}));
+    stored("collapsed", "a,,b,");
+    stored("last_push_id", "41");
+    stored("settings", R"({"language":"ru","theme":"light"})");
+    AppController& app = start();
+    EXPECT_TRUE(app.ready());
+    EXPECT_TRUE(app.onboarded());  // a stored subscription counts as having passed first run
+    EXPECT_EQ(app.collapsedIds(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(app.lastPushId(), 41);
+    EXPECT_EQ(app.settings().theme, "light");
+    EXPECT_EQ(Lang::current(), "ru");
+    EXPECT_EQ(app.deviceInfo(), (DeviceInfo{{"os", "linux"},
+                                            {"os_version", "12 (6.1.0)"},
+                                            {"model", "Debian - box"},
+                                            {"os_name", "Debian"}}));
+    EXPECT_EQ(engine->inits, 1);
+}
+
+TEST_F(ControllerTest, StartsEmptyAndToleratesAMissingDeviceDescription) {
+    deviceFails = true;
+    AppController& app = start();
+    EXPECT_TRUE(app.ready());
+    EXPECT_FALSE(app.onboarded());
+    EXPECT_EQ(app.selectedSub(), nullptr);
+    EXPECT_EQ(app.currentServer(), nullptr);
+    EXPECT_EQ(app.deviceInfo(), (DeviceInfo{{"os", "linux"}}));
+}
+
+TEST_F(ControllerTest, UnreadableStoredTextIsKeptBeforeItCanBeOverwritten) {
+    const std::string damagedSubs = R"([{"id":"a","url":"","upload":1.5}])";
+    const std::string damagedSettings = "{not json";
+    stored("subscriptions", damagedSubs);
+    stored("settings", damagedSettings);
+    AppController& app = start();
+    EXPECT_TRUE(app.subscriptions().empty());
+    EXPECT_EQ(app.settings(), AppSettings());
+
+    // The next saves replace the damaged texts; the backups still hold them.
+    app.settings().mtu = 1400;
+    runTask(app.saveSettings());
+    runTask(app._save());
+    std::vector<std::string> backups;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".unreadable-") != std::string::npos) {
+            backups.push_back(storedValue(name).value());
+        }
+    }
+    std::sort(backups.begin(), backups.end());
+    EXPECT_EQ(backups, (std::vector<std::string>{damagedSubs, damagedSettings}));
+
+    // A second start with the same damaged text writes no second copy.
+    stored("subscriptions", damagedSubs);
+    start();
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        count += entry.path().filename().string().find(".unreadable-") != std::string::npos;
+    }
+    EXPECT_EQ(count, 2);
+}
+
+TEST_F(ControllerTest, ConnectWithoutServersAsksNothingOfTheEngine) {
+    AppController& app = start();
+    runTask(app.connect());
+    EXPECT_EQ(app.takeMessage(), "Add a subscription first");
+    EXPECT_EQ(app.messageOk(), false);
+    EXPECT_TRUE(engine->connected.empty());
+    // The message is taken once; the last message stays for screens that show it again.
+    EXPECT_EQ(app.takeMessage(), std::nullopt);
+    EXPECT_EQ(app.lastMessage(), "Add a subscription first");
+}
+
+TEST_F(ControllerTest, ConnectUsesTheServerNameOrTheSubscriptionName) {
+    stored("subscriptions", subscriptionsText({{"a", 2}}));
+    stored("selected", "a|1");  // the second server has no name
+    AppController& app = start();
+    runTask(app.connect());
+    EXPECT_EQ(engine->connected, std::vector<std::string>{"Sub a"});
+    EXPECT_EQ(app.status().state, "CONNECTED");
+    EXPECT_EQ(app.takeMessage(), std::nullopt);
+}
+
+TEST_F(ControllerTest, ExpiredSubscriptionWarnsAndStillConnects) {
+    stored("subscriptions", subscriptionsText({{"a", 1}}, DateTime::fromEpochSeconds(1000000000)));
+    AppController& app = start();
+    runTask(app.connect());
+    EXPECT_EQ(app.takeMessage(), "Your subscription has expired — please renew it");
+    EXPECT_EQ(app.status().state, "CONNECTED");
+}
+
+TEST_F(ControllerTest, ConnectFailuresBecomeMessages) {
+    struct Case {
+        std::function<QCoro::Task<bool>(FakeEngine&, ServerItem)> behaviour;
+        std::string message;
+    };
+    const Case cases[] = {
+        {[](FakeEngine&, ServerItem) -> QCoro::Task<bool> { co_return false; },
+         "Allow the app to create a VPN connection"},
+        {[](FakeEngine& e, ServerItem) -> QCoro::Task<bool> {
+             e.reportState(CoreStatus::kConnecting);
+             e.reportState(CoreStatus::kDisconnected);
+             throw MessageError("Core did not start");
+             co_return true;
+         },
+         "Could not connect: Exception: Core did not start"},
+        {[](FakeEngine&, ServerItem) -> QCoro::Task<bool> {
+             throw std::invalid_argument("url is invalid");
+             co_return true;
+         },
+         "Could not connect: url is invalid"},
+    };
+    for (const Case& c : cases) {
+        // The expiry warning is replaced by the failure, which is the one pending message.
+        stored("subscriptions",
+               subscriptionsText({{"a", 1}}, DateTime::fromEpochSeconds(1000000000)));
+        onConnect = c.behaviour;
+        AppController& app = start();
+        runTask(app.connect());
+        EXPECT_EQ(app.takeMessage(), c.message);
+        EXPECT_EQ(app.messageOk(), false);
+        EXPECT_EQ(app.status().state, "DISCONNECTED");
+    }
+}
+
+TEST_F(ControllerTest, LateReportsAfterDisconnectAreDropped) {
+    stored("subscriptions", subscriptionsText({{"a", 1}}));
+    AppController& app = start();
+    runTask(app.connect());
+    runTask(app.disconnect());
+    EXPECT_EQ(app.status(), CoreStatus());
+
+    CoreStatus late;
+    late.state = CoreStatus::kConnected;
+    late.duration = "00:00:05";
+    engine->report(late);
+    EXPECT_EQ(app.status().state, "DISCONNECTED");
+
+    runTask(app.connect());  // a new connection accepts reports again
+    engine->report(late);
+    EXPECT_EQ(app.status().duration, "00:00:05");
+}
+
+TEST_F(ControllerTest, DisconnectAlwaysEndsDisconnectedAndPassesTheFailureOn) {
+    stored("subscriptions", subscriptionsText({{"a", 1}}));
+    AppController& app = start();
+    runTask(app.connect());
+    engine->disconnectError = "kill failed";
+    engine->running = false;  // the engine fails before it reports anything
+    EXPECT_THROW(runTask(app.disconnect()), std::runtime_error);
+    EXPECT_EQ(app.status(), CoreStatus());
+}
+
+TEST_F(ControllerTest, SelectReconnectsOnlyAnEstablishedConnection) {
+    stored("subscriptions", subscriptionsText({{"a", 2}, {"b", 2}}));
+    AppController& app = start();
+
+    runTask(app.connect());
+    runTask(app.select("a", 0));  // the same server: reconnects all the same
+    EXPECT_EQ(engine->disconnects, 1);
+    runTask(app.select("b", 1));
+    EXPECT_EQ(engine->disconnects, 2);
+    EXPECT_EQ(engine->connected, (std::vector<std::string>{"a0", "a0", "Sub b"}));
+    EXPECT_EQ(storedValue("selected"), "b|1");
+
+    // While the connection is still being set up, selecting only changes the selection.
+    CoreStatus connecting;
+    connecting.state = CoreStatus::kConnecting;
+    app._onStatus(connecting);
+    runTask(app.select("a", 1));
+    EXPECT_EQ(engine->disconnects, 2);
+    EXPECT_EQ(storedValue("selected"), "a|1");
+}
+
+TEST_F(ControllerTest, ToggleFollowsTheState) {
+    stored("subscriptions", subscriptionsText({{"a", 1}}));
+    AppController& app = start();
+    runTask(app.toggle());
+    EXPECT_EQ(app.status().state, "CONNECTED");
+    runTask(app.toggle());
+    EXPECT_EQ(app.status().state, "DISCONNECTED");
+    EXPECT_EQ(engine->disconnects, 1);
+}
+
+TEST_F(ControllerTest, SaveSettingsStoresAndReconnectsWhenAsked) {
+    stored("subscriptions", subscriptionsText({{"a", 1}}));
+    AppController& app = start();
+    app.settings().language = "ru";
+    runTask(app.saveSettings(true));  // not connected: nothing to redo
+    EXPECT_EQ(Lang::current(), "ru");
+    EXPECT_EQ(AppSettings::decode(storedValue("settings")).language, "ru");
+    EXPECT_TRUE(engine->connected.empty());
+
+    runTask(app.connect());
+    runTask(app.saveSettings());
+    EXPECT_EQ(engine->disconnects, 0);
+    runTask(app.saveSettings(true));
+    EXPECT_EQ(engine->disconnects, 1);
+    EXPECT_EQ(engine->connected.size(), 2u);
+    EXPECT_EQ(app.status().state, "CONNECTED");
+}
+
+TEST_F(ControllerTest, AutoConnectStartsOnceReady) {
+    stored("subscriptions", subscriptionsText({{"a", 1}}));
+    stored("settings", R"({"autoConnect":true})");
+    AppController& app = start();
+    EXPECT_EQ(engine->connected, std::vector<std::string>{"a0"});
+    EXPECT_EQ(app.status().state, "CONNECTED");
+}
+
+TEST_F(ControllerTest, FinishOnboardingIsStored) {
+    AppController& app = start();
+    QSignalSpy changed(&app, &AppController::changed);
+    runTask(app.finishOnboarding());
+    EXPECT_TRUE(app.onboarded());
+    EXPECT_EQ(storedValue("onboarded"), "1");
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(start().onboarded());
+}
+
+TEST_F(ControllerTest, DisposeReleasesListeners) {
+    AppController& app = start();
+    QSignalSpy changed(&app, &AppController::changed);
+    int listenerCalls = 0;
+    QObject::connect(&app, &AppController::changed, [&] { ++listenerCalls; });
+    app._toast("one", true);
+    app.dispose();
+    app._toast("two", true);
+    EXPECT_EQ(listenerCalls, 1);
+    EXPECT_EQ(app.takeMessage(), "two");
+}
+
+TEST_F(ControllerTest, ConnectCancelsLatencyRuns) {
+    stored("subscriptions", subscriptionsText({{"a", 1}}));
+    AppController& app = start();
+    runTask(app.connect());
+    EXPECT_EQ(engine->cancelledPings, 1);
+}
+
+}  // namespace
+}  // namespace zelvan
