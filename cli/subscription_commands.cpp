@@ -156,7 +156,7 @@ QCoro::Task<int> pingCommand(Context& context) {
         std::cerr << "\rMeasuring " << done << "/" << total << std::flush;
     };
     const QMetaObject::Connection listening =
-        QObject::connect(controller, &AppController::changed, progress);
+        QObject::connect(controller, &AppController::serverPingChanged, progress);
     co_await controller->pingAll(only);
     QObject::disconnect(listening);
     if (measured.empty()) {

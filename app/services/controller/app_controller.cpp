@@ -281,6 +281,7 @@ void AppController::_onStatus(const CoreStatus& status) {
     status_ = status;
     // A status report leaves the lists as they are: listeners may skip rebuilding them.
     if (!_disposed) {
+        emit statusChanged();
         emit changed();
     }
 }
@@ -324,8 +325,11 @@ std::optional<std::string> AppController::takeMessage() {
 void AppController::_toast(std::string text, bool ok) {
     message_ = text;
     messageOk_ = ok;
-    lastMessage_ = std::move(text);
+    lastMessage_ = text;
     notifyListeners();
+    if (!_disposed) {
+        emit message(QString::fromStdString(text), ok);
+    }
 }
 
 void AppController::dispose() {

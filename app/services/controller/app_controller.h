@@ -209,8 +209,15 @@ public:
     void _onStatus(const CoreStatus& status);
 
 signals:
-    // Any state above changed.
+    // Any state above changed, except a single latency result (serverPingChanged) and the
+    // engine's status report (statusChanged).
     void changed();
+    // One probe result: the server at `index` of that subscription has a new ping value.
+    void serverPingChanged(const QString& subscriptionId, int index);
+    // The engine reported a status; the lists are as they were.
+    void statusChanged();
+    // A user message: ok for a success, false for a failure.
+    void message(const QString& text, bool ok);
 
 private:
     Subscription* findSub(const std::string& id);

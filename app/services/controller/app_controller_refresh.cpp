@@ -355,7 +355,11 @@ QCoro::Task<> AppController::_probe(std::string subscriptionId, std::int64_t gen
         if (generationOf(subscriptionId) == generation && sub != nullptr &&
             index < sub->servers.size() && sameServer(sub->servers[index], server)) {
             sub->servers[index].ping = value;
-            notifyListeners();
+            // One row changed: listeners update it alone instead of rebuilding the list.
+            if (!_disposed) {
+                emit serverPingChanged(QString::fromStdString(subscriptionId),
+                                       static_cast<int>(index));
+            }
         }
     }
     _pingSlotFree();
