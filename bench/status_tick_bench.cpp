@@ -104,14 +104,14 @@ struct Fixture {
     void tick() {
         ++ticks;
         CoreStatus status;
-        status.state = CoreStatus::kConnected;
+        status.state = ConnectionState::Connected;
         const int s = ticks % 86'400;
         char duration[16];
         std::snprintf(duration, sizeof duration, "%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
         status.duration = duration;
         status.downloadSpeed = 1'000'000 + (ticks * 7919) % 500'000;
         status.uploadSpeed = 20'000 + (ticks * 104'729) % 9'000;
-        controller->_onStatus(status);
+        controller->connection().onEngineStatus(status);
     }
 
     // Starts counting for one measured run.

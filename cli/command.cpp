@@ -19,10 +19,12 @@ QCoro::Task<AppController*> Context::controller() {
         AppController::Options options;
         options.dataFolder = dataFolder_;
         options.engineFactory = DesktopEngine::factory(DesktopEngine::optionsFromEnvironment());
-        // One command, then the process ends: refreshes run only when asked for, and no push
-        // messages are awaited.
+        // One command, then the process ends: it connects, refreshes and measures only when
+        // asked to, and awaits no push messages.
         options.backgroundRefresh = false;
         options.pushPolling = false;
+        options.autoConnect = false;
+        options.measureAdded = false;
         controller_ = std::make_unique<AppController>(std::move(options));
         co_await controller_->init();
     }

@@ -20,7 +20,7 @@ void requestStop(int) {
 }
 
 std::string statusLine(const CoreStatus& status) {
-    std::string line = status.state;
+    std::string line = connectionStateText(status.state);
     if (status.connected()) {
         line += "  " + status.duration + "  up " + formatBytes(status.uploadSpeed) + "/s  down " +
                 formatBytes(status.downloadSpeed) + "/s";
@@ -42,7 +42,7 @@ QCoro::Task<int> connectCommand(Context& context) {
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
 
-    co_await controller->connect();
+    co_await controller->connectTunnel();
     const std::optional<std::string> message = controller->takeMessage();
     if (!controller->status().active()) {
         co_return fail(message.value_or("the connection ended at once"));
@@ -70,7 +70,7 @@ QCoro::Task<int> connectCommand(Context& context) {
         co_return fail("the core stopped: " +
                        controller->takeMessage().value_or("see the log (zelvan-cli connect)"));
     }
-    co_await controller->disconnect();
+    co_await controller->disconnectTunnel();
     std::cout << statusLine(controller->status()) << std::endl;
     co_return kOk;
 }

@@ -50,8 +50,6 @@ QCoro::Task<int> addCommand(Context& context) {
     const std::string input = args[0] == "-" ? readInput("-") : args[0];
     AppController* controller = co_await context.controller();
     const bool added = co_await controller->addFromText(input);
-    // A measurement the addition started would die half-way with this process.
-    controller->cancelPing();
     if (!controller->lastMessage()) {
         co_return fail("nothing to add");  // a blank text
     }

@@ -214,7 +214,7 @@ constexpr std::chrono::seconds kDisconnectLimit{10};
 QCoro::Task<> disconnectThenWake(zelvan::AppController* controller, std::shared_ptr<bool> done,
                                  QPointer<QEventLoop> loop) {
     try {
-        co_await controller->disconnect();
+        co_await controller->disconnectTunnel();
     } catch (...) {
         qWarning().noquote() << "disconnect:"
                              << QString::fromStdString(zelvan::errorText(std::current_exception()));

@@ -115,14 +115,14 @@ int main(int argc, char** argv) {
     auto setScene = [&] {
         zelvan::CoreStatus status;
         if (scene == "connecting") {
-            status.state = zelvan::CoreStatus::kConnecting;
-            controller._onStatus(status);
+            status.state = zelvan::ConnectionState::Connecting;
+            controller.connection().onEngineStatus(status);
         } else if (scene == "connected") {
-            status.state = zelvan::CoreStatus::kConnected;
+            status.state = zelvan::ConnectionState::Connected;
             status.duration = "00:12:34";
             status.downloadSpeed = 1'572'864;
             status.uploadSpeed = 18'432;
-            controller._onStatus(status);
+            controller.connection().onEngineStatus(status);
         } else if (scene == "pinging") {
             state.pingAll();
         } else if (scene == "message") {

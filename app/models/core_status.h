@@ -5,19 +5,21 @@
 
 namespace zelvan {
 
+// Where the tunnel stands.
+enum class ConnectionState { Disconnected, Connecting, Connected };
+
+// "DISCONNECTED", "CONNECTING" or "CONNECTED": the form the command-line tool prints.
+const char* connectionStateText(ConnectionState state);
+
 // The connection status the engine reports to the controller.
 struct CoreStatus {
-    static constexpr const char* kDisconnected = "DISCONNECTED";
-    static constexpr const char* kConnecting = "CONNECTING";
-    static constexpr const char* kConnected = "CONNECTED";
-
     std::string duration = "00:00:00";  // hh:mm:ss of the running connection
     std::int64_t uploadSpeed = 0;       // bytes per second, never negative
     std::int64_t downloadSpeed = 0;
-    std::string state = kDisconnected;
+    ConnectionState state = ConnectionState::Disconnected;
 
-    bool connected() const { return state == kConnected; }
-    bool connecting() const { return state == kConnecting; }
+    bool connected() const { return state == ConnectionState::Connected; }
+    bool connecting() const { return state == ConnectionState::Connecting; }
     // Connected or on the way there.
     bool active() const { return connected() || connecting(); }
 

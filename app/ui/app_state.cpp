@@ -174,7 +174,7 @@ void AppState::sync() {
     }
 
     const CoreStatus& status = c.status();
-    bool statusDiffers = assign(state_, QString::fromStdString(status.state));
+    bool statusDiffers = assign(state_, QString::fromLatin1(connectionStateText(status.state)));
     statusDiffers = assign(duration_, QString::fromStdString(status.duration)) || statusDiffers;
     statusDiffers = assign(uploadSpeed_, static_cast<double>(status.uploadSpeed)) || statusDiffers;
     statusDiffers =

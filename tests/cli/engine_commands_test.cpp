@@ -47,6 +47,26 @@ protected:
     QTemporaryDir data;
 };
 
+// The tool connects only on "connect" and measures only on "ping", whatever the settings say.
+TEST_F(EngineCommandsTest, OtherCommandsStartNoCore) {
+    const QString started = coreDir.filePath("started");
+    qputenv("FAKE_CORE_SCRIPT", ("pidfile:" + started + ";stdin;proxy").toLocal8Bit());
+    SecureStore(data.path().toStdString())
+        .writeNow("settings",
+                  R"({"autoConnect":true,"pingUrl":"http://127.0.0.1:9/generate_204"})");
+    const QStringList commands[] = {
+        {"list"},
+        {"add", "vless://0b4c6a1e-1d1f-4f5e-9a41-3c2f3e4d5a6b@127.0.0.1:9?type=tcp#Two"},
+        {"select", "1", "1"},
+        {"json"},
+    };
+    for (const QStringList& command : commands) {
+        const CliRun run = cli(command);
+        EXPECT_EQ(run.status, 0) << command.join(' ').toStdString() << ": " << run.err;
+        EXPECT_FALSE(QFile::exists(started)) << command.join(' ').toStdString();
+    }
+}
+
 TEST_F(EngineCommandsTest, VersionNamesBothPrograms) {
     qputenv("FAKE_CORE_VERSION", "Xray 9.9.9 (fake)");
     const CliRun run = cli({"version"});

@@ -43,6 +43,8 @@ public:
     std::function<QCoro::Task<bool>(FakeEngine&, ServerItem)> onConnect;
     // Set to make disconnect fail after it stopped.
     std::string disconnectError;
+    // Set to make disconnect wait, as for a core slow to end, until the test releases it.
+    std::shared_ptr<Latch> disconnectGate;
 
     std::vector<std::string> connected;  // names passed to connect, in order
     int disconnects = 0;
@@ -57,7 +59,7 @@ public:
     int probesRunning = 0;
     int maxProbesRunning = 0;
 
-    void reportState(const char* state) {
+    void reportState(ConnectionState state) {
         CoreStatus status;
         status.state = state;
         report(status);
@@ -73,17 +75,21 @@ public:
         if (onConnect) {
             co_return co_await onConnect(*this, std::move(server));
         }
-        reportState(CoreStatus::kConnecting);
+        reportState(ConnectionState::Connecting);
         running = true;
-        reportState(CoreStatus::kConnected);
+        reportState(ConnectionState::Connected);
         co_return true;
     }
 
     QCoro::Task<> disconnect() override {
         ++disconnects;
+        if (disconnectGate) {
+            const std::shared_ptr<Latch> gate = disconnectGate;
+            co_await *gate;
+        }
         if (running) {
             running = false;
-            reportState(CoreStatus::kDisconnected);
+            reportState(ConnectionState::Disconnected);
         }
         if (!disconnectError.empty()) {
             throw std::runtime_error(disconnectError);

@@ -78,7 +78,7 @@ TEST_F(HomeRowsTest, StatusTicksNeverResetTheListAndSelectionOnlyUpdatesRows) {
     QSignalSpy status(&state, &AppState::statusChanged);
 
     CoreStatus tick;
-    tick.state = CoreStatus::kConnected;
+    tick.state = ConnectionState::Connected;
     for (int second = 1; second <= 5; ++second) {
         tick.duration = "00:00:0" + std::to_string(second);
         tick.downloadSpeed = 1000 * second;

@@ -29,7 +29,20 @@ AppController::AppController(Options options, QObject* parent)
       store_(options_.dataFolder),
       notifications_(
           options_.notificationServiceFactory ? options_.notificationServiceFactory() : nullptr,
-          options_.openUrl) {
+          options_.openUrl),
+      connection_(
+          options_.engineFactory, [this] { return settings_; },
+          [this] { return connectTarget(); }) {
+    connection_.beforeConnect = [this] { cancelPing(); };
+    QObject::connect(&connection_, &Connection::statusChanged, this, [this] {
+        // A status report leaves the lists as they are: listeners may skip rebuilding them.
+        if (!_disposed) {
+            emit statusChanged();
+            emit changed();
+        }
+    });
+    QObject::connect(&connection_, &Connection::message, this,
+                     [this](const std::string& text, bool ok) { _toast(text, ok); });
     if (!options_.deviceFacts) {
         options_.deviceFacts = readDeviceFacts;
     }
@@ -111,7 +124,7 @@ QCoro::Task<> AppController::init() {
     }
 
     try {
-        if (options_.engineFactory) {
+        if (hasEngine()) {
             co_await engine().init();
         }
     } catch (...) {
@@ -122,8 +135,8 @@ QCoro::Task<> AppController::init() {
     ready_ = true;
     notifyListeners();
 
-    if (settings_.autoConnect && currentServer() != nullptr) {
-        detach(connect(), "auto-connect: ");
+    if (options_.autoConnect && settings_.autoConnect && currentServer() != nullptr) {
+        detach(connectTunnel(), "auto-connect: ");
     }
     if (options_.backgroundRefresh) {
         detach(refreshAll(), "refresh: ");
@@ -171,6 +184,17 @@ const ServerItem* AppController::currentServer() const {
         std::clamp<std::int64_t>(selectedIndex_, 0, last))];
 }
 
+std::optional<Connection::Target> AppController::connectTarget() const {
+    const Subscription* sub = selectedSub();
+    const ServerItem* server = currentServer();
+    if (sub == nullptr || server == nullptr) {
+        return std::nullopt;
+    }
+    // A copy: the list may change while the engine works.
+    return Connection::Target{*server, server->name.empty() ? sub->name : server->name,
+                              sub->expired()};
+}
+
 const Subscription* AppController::findSubscription(const std::string& id) const {
     auto match = std::find_if(subscriptions_.begin(), subscriptions_.end(),
                               [&](const Subscription& sub) { return sub.id == id; });
@@ -183,17 +207,6 @@ Subscription* AppController::findSub(const std::string& id) {
     return match != subscriptions_.end() ? &*match : nullptr;
 }
 
-VpnEngine& AppController::engine() {
-    if (!engine_) {
-        if (!options_.engineFactory) {
-            throw MessageError(zelvan::tr("Ядро VPN недоступно", "The VPN core is not available"));
-        }
-        engine_ = options_.engineFactory([this](const CoreStatus& status) { _onStatus(status); },
-                                         [this] { return settings_; });
-    }
-    return *engine_;
-}
-
 QCoro::Task<> AppController::_save() {
     co_await store_.write(store_keys::kSubscriptions, Subscription::encodeList(subscriptions_));
     // The stored id is that of the subscription actually shown as selected.
@@ -204,85 +217,13 @@ QCoro::Task<> AppController::_save() {
 }
 
 QCoro::Task<> AppController::select(std::string subscriptionId, std::int64_t index) {
-    const bool wasConnected = status_.connected();
+    const bool wasConnected = status().connected();
     selectedId_ = std::move(subscriptionId);
     selectedIndex_ = index;
     co_await _save();
     notifyListeners();
     if (wasConnected) {
-        co_await reconnect();
-    }
-}
-
-QCoro::Task<> AppController::reconnect() {
-    co_await disconnect();
-    co_await connect();
-}
-
-QCoro::Task<> AppController::connect() {
-    _userStopped = false;
-    cancelPing();
-    const Subscription* sub = selectedSub();
-    const ServerItem* server = currentServer();
-    if (sub == nullptr || server == nullptr) {
-        _toast(zelvan::tr("Сначала добавьте подписку", "Add a subscription first"), false);
-        co_return;
-    }
-    if (sub->expired()) {
-        // A warning only: the seller may still let the connection through.
-        _toast(zelvan::tr("Подписка закончилась — продлите её",
-                          "Your subscription has expired — please renew it"),
-               false);
-    }
-    // Copies: the list may change while the engine works.
-    ServerItem chosen = *server;
-    std::string label = chosen.name.empty() ? sub->name : chosen.name;
-    try {
-        const bool allowed = co_await engine().connect(std::move(chosen), std::move(label));
-        if (!allowed) {
-            _toast(zelvan::tr("Разрешите приложению создать VPN-подключение",
-                              "Allow the app to create a VPN connection"),
-                   false);
-        }
-    } catch (...) {
-        const std::string reason = errorText(std::current_exception());
-        _toast(zelvan::tr("Не удалось подключиться: ", "Could not connect: ") + reason, false);
-    }
-}
-
-QCoro::Task<> AppController::disconnect() {
-    _userStopped = true;
-    std::exception_ptr failure;
-    try {
-        co_await engine().disconnect();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    status_ = CoreStatus{};
-    notifyListeners();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-}
-
-QCoro::Task<> AppController::toggle() {
-    if (status_.active()) {
-        co_await disconnect();
-    } else {
-        co_await connect();
-    }
-}
-
-void AppController::_onStatus(const CoreStatus& status) {
-    // Reports already under way when the user disconnected must not show the tunnel as up.
-    if (_userStopped && status.state != CoreStatus::kDisconnected) {
-        return;
-    }
-    status_ = status;
-    // A status report leaves the lists as they are: listeners may skip rebuilding them.
-    if (!_disposed) {
-        emit statusChanged();
-        emit changed();
+        co_await connection_.reconnect();
     }
 }
 
@@ -290,8 +231,8 @@ QCoro::Task<> AppController::saveSettings(bool reconnectNow) {
     Lang::setCurrent(settings_.language);
     co_await store_.write(store_keys::kSettings, settings_.encode());
     notifyListeners();
-    if (reconnectNow && status_.active()) {
-        co_await reconnect();
+    if (reconnectNow && status().active()) {
+        co_await connection_.reconnect();
     }
 }
 
@@ -310,8 +251,8 @@ void AppController::cancelPing(std::optional<std::string> subscriptionId) {
         ++_pingGeneration[id];
         removed = pingingIds_.erase(id) > 0 || removed;
     }
-    if (pingingIds_.empty() && engine_) {
-        engine_->cancelPings();
+    if (pingingIds_.empty() && connection_.engineIfMade() != nullptr) {
+        connection_.engineIfMade()->cancelPings();
     }
     if (removed) {
         notifyListeners();

@@ -22,6 +22,7 @@
 #include "models/core_status.h"
 #include "models/push_message.h"
 #include "models/subscription.h"
+#include "services/controller/connection.h"
 #include "services/engine/vpn_engine.h"
 #include "services/provider/notifications.h"
 #include "services/provider/provider_platform.h"
@@ -91,6 +92,12 @@ public:
         // Refresh every subscription at start-up and then every refreshInterval. Off for the
         // command-line tool, which runs one command and ends.
         bool backgroundRefresh = true;
+        // Connect at start-up when the settings ask for it. Off for the command-line tool, which
+        // connects only when told to.
+        bool autoConnect = true;
+        // Measure a subscription's servers right after adding it. Off for the command-line tool,
+        // which measures only when told to.
+        bool measureAdded = true;
         std::chrono::milliseconds refreshInterval = kRefreshInterval;
         std::chrono::milliseconds probeLimit = kProbeLimit;
         // Ask the provider platform for push messages at start-up and keep a long poll open for
@@ -125,7 +132,8 @@ public:
     const std::vector<std::string>& collapsedIds() const { return collapsedIds_; }
     const std::optional<bool>& messageOk() const { return messageOk_; }
     const std::optional<std::string>& lastMessage() const { return lastMessage_; }
-    const CoreStatus& status() const { return status_; }
+    const CoreStatus& status() const { return connection_.status(); }
+    Connection& connection() { return connection_; }
     std::int64_t lastPushId() const { return _lastPushId; }
     bool pushLoopRunning() const { return _pushLoopRunning; }
     // Changes with every notification except the engine's status reports, which arrive once a
@@ -139,11 +147,9 @@ public:
     const ServerItem* currentServer() const;
 
     // The engine, made on first use.
-    VpnEngine& engine();
+    VpnEngine& engine() { return connection_.engine(); }
     // Whether there is an engine to connect and measure with.
-    bool hasEngine() const {
-        return engine_ != nullptr || static_cast<bool>(options_.engineFactory);
-    }
+    bool hasEngine() const { return connection_.hasEngine(); }
 
     // A subscription by id; null when there is none (any more).
     const Subscription* findSubscription(const std::string& id) const;
@@ -158,9 +164,10 @@ public:
 
     // --- operations
     QCoro::Task<> select(std::string subscriptionId, std::int64_t index);
-    QCoro::Task<> connect();
-    QCoro::Task<> disconnect();
-    QCoro::Task<> toggle();
+    // The tunnel (named apart from QObject's connect and disconnect).
+    QCoro::Task<> connectTunnel() { return connection_.connectTunnel(); }
+    QCoro::Task<> disconnectTunnel() { return connection_.disconnectTunnel(); }
+    QCoro::Task<> toggle() { return connection_.toggle(); }
     QCoro::Task<> saveSettings(bool reconnect = false);
     QCoro::Task<> finishOnboarding();
 
@@ -205,8 +212,6 @@ public:
 
     // Persists the subscriptions and the selection.
     QCoro::Task<> _save();
-    // The engine's status callback.
-    void _onStatus(const CoreStatus& status);
 
 signals:
     // Any state above changed, except a single latency result (serverPingChanged) and the
@@ -220,6 +225,8 @@ signals:
     void message(const QString& text, bool ok);
 
 private:
+    // The selected server for the tunnel.
+    std::optional<Connection::Target> connectTarget() const;
     Subscription* findSub(const std::string& id);
     const Subscription* findSubscriptionByUrl(const std::string& url) const;
     // The first subscription without URL, locked link or seller lock; null when there is none.
@@ -258,14 +265,13 @@ private:
     // Reads a stored record; keeps an unreadable text under a backup key before anything can
     // overwrite it.
     QCoro::Task<> backUpUnreadable(std::string key, std::string text, std::string reason);
-    QCoro::Task<> reconnect();
 
     Options options_;
     SecureStore store_;
-    std::unique_ptr<VpnEngine> engine_;
     std::unique_ptr<ProviderPlatform> api_;
     std::unique_ptr<SubscriptionService> subs_;
     Notifications notifications_;
+    Connection connection_;
     AppSettings settings_;
     DeviceInfo deviceInfo_;
     std::vector<Subscription> subscriptions_;
@@ -283,7 +289,6 @@ private:
     std::optional<std::string> message_;
     std::optional<bool> messageOk_;
     std::optional<std::string> lastMessage_;
-    CoreStatus status_;
     std::unique_ptr<QTimer> _refreshTimer;
     std::int64_t _lastPushId = 0;
     bool _pushLoopRunning = false;
@@ -291,7 +296,6 @@ private:
     std::shared_ptr<Latch> _pushWake;
     bool _disposed = false;
     std::uint64_t contentRevision_ = 0;
-    bool _userStopped = false;
 };
 
 }  // namespace zelvan

@@ -212,7 +212,9 @@ QCoro::Task<bool> AppController::addSubscriptionUrl(std::string url, bool locked
             _toast(zelvan::tr("Подписка добавлена: ", "Subscription added: ") +
                        std::to_string(count) + zelvan::tr(" серв.", " servers"),
                    true);
-            detach(pingAll(id), "ping: ");
+            if (options_.measureAdded) {
+                detach(pingAll(id), "ping: ");
+            }
         }
     } catch (...) {
         failure = std::current_exception();
@@ -320,8 +322,8 @@ QCoro::Task<> AppController::removeSubscription(std::string subscriptionId) {
     QPointer<AppController> self(this);
     cancelPing(subscriptionId);
     const Subscription* selected = selectedSub();
-    if (selected != nullptr && selected->id == subscriptionId && status_.active()) {
-        co_await disconnect();
+    if (selected != nullptr && selected->id == subscriptionId && status().active()) {
+        co_await disconnectTunnel();
         if (!self) {
             co_return;
         }

@@ -156,7 +156,7 @@ QCoro::Task<> AppController::_runPushCommand(PushMessage message) {
     for (const std::string& id : ids) {
         const Subscription* selected = selectedSub();
         const std::optional<std::string> before =
-            selected != nullptr && selected->id == id && status_.active()
+            selected != nullptr && selected->id == id && status().active()
                 ? configText(currentServer())
                 : std::nullopt;
         co_await refresh(id, true);
@@ -169,13 +169,9 @@ QCoro::Task<> AppController::_runPushCommand(PushMessage message) {
         // The seller moved the server in use: connect to what is there now.
         selected = selectedSub();
         const std::optional<std::string> after = configText(currentServer());
-        if (selected != nullptr && selected->id == id && status_.active() && after &&
+        if (selected != nullptr && selected->id == id && status().active() && after &&
             after != before) {
-            co_await disconnect();
-            if (!self) {
-                co_return;
-            }
-            co_await connect();
+            co_await connection_.reconnect();
             if (!self) {
                 co_return;
             }

@@ -150,7 +150,7 @@ QCoro::Task<bool> DesktopEngine::connect(ServerItem server, std::string name) {
     statsPort_ = _freePort();
     const std::string config = options_.tunConfig(server, getSettings_(), statsPort_);
 
-    _emit(CoreStatus::kConnecting);
+    _emit(ConnectionState::Connecting);
     _addLog("--- подключение: " + name);
     const std::shared_ptr<CoreProcess> process = CoreProcess::create(executable, coreDir_);
     const auto attempt = std::make_shared<StartAttempt>();
@@ -179,7 +179,7 @@ QCoro::Task<bool> DesktopEngine::connect(ServerItem server, std::string name) {
             attempt->endedByItself = true;
             coreProcess_.reset();
             _stopTicker();
-            _emit(CoreStatus::kDisconnected);
+            _emit(ConnectionState::Disconnected);
         }
     };
 
@@ -189,7 +189,7 @@ QCoro::Task<bool> DesktopEngine::connect(ServerItem server, std::string name) {
         // Nothing runs, so the connection must not stay "CONNECTING".
         if (self && coreProcess_ == process) {
             coreProcess_.reset();
-            _emit(CoreStatus::kDisconnected);
+            _emit(ConnectionState::Disconnected);
         }
         throw;
     }
@@ -217,7 +217,7 @@ QCoro::Task<bool> DesktopEngine::connect(ServerItem server, std::string name) {
         throw startError(*attempt);
     }
     _startTicker();
-    _emit(CoreStatus::kConnected);
+    _emit(ConnectionState::Connected);
     co_return true;
 }
 
@@ -236,7 +236,7 @@ QCoro::Task<> DesktopEngine::disconnect() {
         co_return;
     }
     flushDns();
-    _emit(CoreStatus::kDisconnected);
+    _emit(ConnectionState::Disconnected);
 }
 
 QCoro::Task<std::int64_t> DesktopEngine::ping(ServerItem server) {
@@ -479,7 +479,7 @@ void DesktopEngine::_addLog(const std::string& line) {
     (logFile_ ? *logFile_ : CoreLogFile::forApplication()).write(line);
 }
 
-void DesktopEngine::_emit(const char* state) {
+void DesktopEngine::_emit(ConnectionState state) {
     CoreStatus status;
     status.state = state;
     if (onStatus_) {
@@ -524,7 +524,7 @@ QCoro::Task<> DesktopEngine::_tick() {
         std::chrono::steady_clock::now() - startedAt));
     status.uploadSpeed = std::max<std::int64_t>(0, up - lastUp_);
     status.downloadSpeed = std::max<std::int64_t>(0, down - lastDown_);
-    status.state = CoreStatus::kConnected;
+    status.state = ConnectionState::Connected;
     lastUp_ = up;
     lastDown_ = down;
     if (onStatus_) {

@@ -109,7 +109,7 @@ private:
                               std::chrono::milliseconds limit);
     // The warm-up and the timed request through the probe's proxy.
     QCoro::Task<std::int64_t> measure(int port, std::string prefix, Deadline deadline);
-    void _emit(const char* state);
+    void _emit(ConnectionState state);
     void _startTicker();
     void _stopTicker();
     QCoro::Task<> _tick();

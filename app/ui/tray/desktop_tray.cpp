@@ -231,7 +231,7 @@ QCoro::Task<> DesktopTray::quit() {
     // Quitting always completes: neither a failed disconnect nor a failed icon removal stops it.
     if (controller_.status().active()) {
         try {
-            co_await controller_.disconnect();
+            co_await controller_.disconnectTunnel();
         } catch (...) {
             logFailure(std::current_exception());
         }

@@ -114,7 +114,7 @@ TEST_F(DesktopTrayTest, InitTakesOverClosingAndShowsTheWholeMenu) {
 
 struct StateCase {
     const char* what;
-    const char* state;
+    ConnectionState state;
     const char* server;  // null: no server at all
     const char* language;
     const char* icon;
@@ -145,21 +145,25 @@ TEST_P(DesktopTrayStateTest, ShowsStateServerAndLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, DesktopTrayStateTest,
-    ::testing::Values(
-        StateCase{"ConnectedFlagRemoved", "CONNECTED", "🇫🇮 Helsinki", "en", DesktopTray::kIconOn,
-                  "Zelvan: Connected\nHelsinki", "Connected — Helsinki", "Disconnect", true},
-        StateCase{"ConnectingRu", "CONNECTING", "🇫🇮 Helsinki", "ru", DesktopTray::kIconOff,
-                  "Zelvan: Подключение…\nHelsinki", "Подключение… — Helsinki", "Отключить", true},
-        StateCase{"ConnectingWithoutServer", "CONNECTING", nullptr, "en", DesktopTray::kIconOff,
-                  "Zelvan: Connecting…", "Connecting…", "Disconnect", true},
-        StateCase{"DisconnectedWithoutServer", "DISCONNECTED", nullptr, "en", DesktopTray::kIconOff,
-                  "Zelvan: Not connected", "Not connected", "Connect", false},
-        StateCase{"DisconnectedRu", "DISCONNECTED", "🇳🇱 Amsterdam", "ru", DesktopTray::kIconOff,
-                  "Zelvan: Не подключено\nAmsterdam", "Не подключено — Amsterdam", "Подключить",
-                  true},
-        // The server is there, only its name is empty once the flag is gone.
-        StateCase{"ServerNamedByFlagOnly", "DISCONNECTED", "🇩🇪 ", "en", DesktopTray::kIconOff,
-                  "Zelvan: Not connected", "Not connected", "Connect", true}),
+    ::testing::Values(StateCase{"ConnectedFlagRemoved", ConnectionState::Connected, "🇫🇮 Helsinki",
+                                "en", DesktopTray::kIconOn, "Zelvan: Connected\nHelsinki",
+                                "Connected — Helsinki", "Disconnect", true},
+                      StateCase{"ConnectingRu", ConnectionState::Connecting, "🇫🇮 Helsinki", "ru",
+                                DesktopTray::kIconOff, "Zelvan: Подключение…\nHelsinki",
+                                "Подключение… — Helsinki", "Отключить", true},
+                      StateCase{"ConnectingWithoutServer", ConnectionState::Connecting, nullptr,
+                                "en", DesktopTray::kIconOff, "Zelvan: Connecting…", "Connecting…",
+                                "Disconnect", true},
+                      StateCase{"DisconnectedWithoutServer", ConnectionState::Disconnected, nullptr,
+                                "en", DesktopTray::kIconOff, "Zelvan: Not connected",
+                                "Not connected", "Connect", false},
+                      StateCase{"DisconnectedRu", ConnectionState::Disconnected, "🇳🇱 Amsterdam",
+                                "ru", DesktopTray::kIconOff, "Zelvan: Не подключено\nAmsterdam",
+                                "Не подключено — Amsterdam", "Подключить", true},
+                      // The server is there, only its name is empty once the flag is gone.
+                      StateCase{"ServerNamedByFlagOnly", ConnectionState::Disconnected, "🇩🇪 ", "en",
+                                DesktopTray::kIconOff, "Zelvan: Not connected", "Not connected",
+                                "Connect", true}),
     [](const ::testing::TestParamInfo<StateCase>& param) { return param.param.what; });
 
 TEST(DesktopTrayPlain, RemovesFlagLettersAndSurroundingSpace) {
@@ -209,13 +213,13 @@ TEST_F(DesktopTrayTest, LongServerNameCutsTheToolTipButNotTheMenu) {
 TEST_F(DesktopTrayTest, UnchangedStateLeavesTheTrayAlone) {
     storeServer("Helsinki");
     startTray();
-    runTask(controller->connect());
+    runTask(controller->connectTunnel());
     const std::size_t mark = journal.size();
 
     // Status reports with new speeds and durations, and unrelated notifications.
     for (int second = 1; second <= 5; ++second) {
         CoreStatus status;
-        status.state = CoreStatus::kConnected;
+        status.state = ConnectionState::Connected;
         status.uploadSpeed = second * 1000;
         status.duration = "00:00:0" + std::to_string(second);
         engine->report(status);
@@ -231,13 +235,13 @@ TEST_F(DesktopTrayTest, IconIsSetOnlyWhenItChanges) {
     startTray();
     ASSERT_EQ(count("tray.setIcon assets/tray_off.ico"), 1);
 
-    engine->reportState(CoreStatus::kConnecting);  // still the off icon
+    engine->reportState(ConnectionState::Connecting);  // still the off icon
     EXPECT_EQ(count("tray.setIcon assets/tray_off.ico"), 1);
     EXPECT_EQ(fakeTray->label("toggle"), "Disconnect");
 
-    engine->reportState(CoreStatus::kConnected);
-    engine->reportState(CoreStatus::kDisconnected);
-    engine->reportState(CoreStatus::kConnecting);
+    engine->reportState(ConnectionState::Connected);
+    engine->reportState(ConnectionState::Disconnected);
+    engine->reportState(ConnectionState::Connecting);
     EXPECT_EQ(count("tray.setIcon assets/tray_on.ico"), 1);
     EXPECT_EQ(count("tray.setIcon assets/tray_off.ico"), 2);
     EXPECT_EQ(count("tray.setToolTip"), 5);  // every state shown once
@@ -265,13 +269,13 @@ TEST_F(DesktopTrayTest, OverlappingUpdatesEndOnTheLatestState) {
     const std::size_t shownBefore = fakeTray->toolTips.size();
     // The tray service is slow to take icons.
     fakeTray->plan.hold("setIcon");
-    engine->reportState(CoreStatus::kConnected);
+    engine->reportState(ConnectionState::Connected);
     // The same state again while the first update waits: nothing new reaches the tray.
-    engine->reportState(CoreStatus::kConnected);
+    engine->reportState(ConnectionState::Connected);
     EXPECT_EQ(count("tray.setIcon assets/tray_on.ico"), 1);
 
     // Disconnected again before the first update got on.
-    engine->reportState(CoreStatus::kDisconnected);
+    engine->reportState(ConnectionState::Disconnected);
     fakeTray->plan.release("setIcon");
     ASSERT_TRUE(waitFor([&] { return fakeTray->toolTips.size() > shownBefore; }));
     settle();
@@ -289,7 +293,7 @@ TEST_F(DesktopTrayTest, FailedUpdateIsTriedAgainAtTheNextNotification) {
     storeServer("Helsinki");
     startTray();
     fakeTray->plan.fail("setContextMenu");
-    engine->reportState(CoreStatus::kConnected);
+    engine->reportState(ConnectionState::Connected);
     EXPECT_EQ(fakeTray->label("toggle"), "Connect");  // the old menu is still there
 
     fakeTray->plan.heal("setContextMenu");
@@ -310,7 +314,7 @@ TEST_F(DesktopTrayTest, InitFailureLeavesTheApplicationWithoutATray) {
     runTask(broken.init());  // the failure is only written to the debug output
 
     const int before = failingTray.calls();
-    engine->reportState(CoreStatus::kConnected);
+    engine->reportState(ConnectionState::Connected);
     EXPECT_EQ(failingTray.calls(), before);
 }
 
@@ -415,7 +419,7 @@ TEST_F(DesktopTrayTest, MenuChoices) {
 TEST_F(DesktopTrayTest, QuitWhileConnectedDisconnectsThenEndsTheWindowOnce) {
     storeServer("Helsinki");
     startTray();
-    runTask(controller->connect());
+    runTask(controller->connectTunnel());
     ASSERT_TRUE(controller->status().connected());
     // Quitting waits for the icon's removal; a second quit arrives meanwhile.
     fakeTray->plan.hold("removeIcon");
@@ -451,7 +455,7 @@ TEST_F(DesktopTrayTest, QuitWhileConnectedDisconnectsThenEndsTheWindowOnce) {
 TEST_F(DesktopTrayTest, QuitCompletesWhenDisconnectAndIconRemovalFail) {
     storeServer("Helsinki");
     startTray();
-    runTask(controller->connect());
+    runTask(controller->connectTunnel());
     engine->disconnectError = "core would not stop";
     fakeTray->plan.fail("removeIcon");
 
@@ -472,7 +476,7 @@ TEST_F(DesktopTrayTest, QuitWhileDisconnectedDoesNotTouchTheEngine) {
 
     // The controller goes on notifying until the application ends; the tray no longer follows.
     const std::size_t mark = journal.size();
-    engine->reportState(CoreStatus::kConnecting);
+    engine->reportState(ConnectionState::Connecting);
     EXPECT_EQ(journal.size(), mark);
 }
 

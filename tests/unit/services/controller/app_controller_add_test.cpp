@@ -300,18 +300,18 @@ TEST_F(AddTest, RemovingTheSelectedSubscriptionWhileConnected) {
                 subscription("c", "https://c.invalid/s", {"C"})});
     stored("selected", "b|0");
     AppController& app = start();
-    runTask(app.connect());
-    ASSERT_EQ(app.status().state, "CONNECTED");
+    runTask(app.connectTunnel());
+    ASSERT_EQ(app.status().state, ConnectionState::Connected);
 
     runTask(app.removeSubscription("b"));
     EXPECT_EQ(engine->disconnects, 1);
-    EXPECT_EQ(app.status().state, "DISCONNECTED");
+    EXPECT_EQ(app.status().state, ConnectionState::Disconnected);
     EXPECT_EQ(app.selectedId(), "a");
     EXPECT_EQ(storedValue("selected"), "a|0");
     EXPECT_EQ(storedSubs().size(), 2u);
 
     // Another subscription goes without touching the connection or the selection.
-    runTask(app.connect());
+    runTask(app.connectTunnel());
     runTask(app.removeSubscription("c"));
     EXPECT_EQ(engine->disconnects, 1);
     EXPECT_EQ(app.selectedId(), "a");

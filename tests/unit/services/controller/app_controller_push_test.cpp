@@ -153,7 +153,7 @@ TEST_F(PushTest, RefreshCommandReconnectsOnlyWhenTheServerInUseChanged) {
         platform.pushes = {command(1, "refresh", "acme")};
         AppController& app = start();
         if (c.connectedBefore) {
-            runTask(app.connect());
+            runTask(app.connectTunnel());
         }
         runTask(app.pollPush());
         EXPECT_EQ(engine->connected, c.connects) << c.servedAfter.front();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <set>
 
 #include "async/detach.h"
 #include "services/controller/app_controller.h"
@@ -295,10 +296,19 @@ TEST_F(RefreshTest, ProbeOutcomesAreStoredAndSurviveARestart) {
     storedSubs({subscription("s", "", {"fast", "slow", "broken", "silent", "unreachable"})});
     AppController& app = start();
     QSignalSpy changed(&app, &AppController::changed);
+    QSignalSpy results(&app, &AppController::serverPingChanged);
     runTask(app.pingAll("s"));
     const Pings expected{42, 180, -2, -1, -1};
     EXPECT_EQ(pings("s"), expected);
-    EXPECT_GE(changed.count(), 7);  // start, one per result, end
+    // Each result names its row alone; the run's start and end are changes of the whole list.
+    ASSERT_EQ(results.count(), 5);
+    std::set<int> rows;
+    for (const QList<QVariant>& result : results) {
+        EXPECT_EQ(result.at(0).toString(), "s");
+        rows.insert(result.at(1).toInt());
+    }
+    EXPECT_EQ(rows, (std::set<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(changed.count(), 2);
 
     start();
     EXPECT_EQ(pings("s"), expected);

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "async/latch.h"
 #include "core/errors.h"
 #include "core/lang.h"
 #include "support/fake_engine.h"
@@ -35,6 +36,12 @@ std::string subscriptionsText(const std::vector<std::pair<std::string, int>>& su
         list.push_back(std::move(sub));
     }
     return Subscription::encodeList(list);
+}
+
+// Runs `task` on and notes its end.
+QCoro::Task<> markDone(QCoro::Task<> task, bool* done) {
+    co_await std::move(task);
+    *done = true;
 }
 
 class ControllerTest : public ::testing::Test {
@@ -167,7 +174,7 @@ TEST_F(ControllerTest, UnreadableStoredTextIsKeptBeforeItCanBeOverwritten) {
 
 TEST_F(ControllerTest, ConnectWithoutServersAsksNothingOfTheEngine) {
     AppController& app = start();
-    runTask(app.connect());
+    runTask(app.connectTunnel());
     EXPECT_EQ(app.takeMessage(), "Add a subscription first");
     EXPECT_EQ(app.messageOk(), false);
     EXPECT_TRUE(engine->connected.empty());
@@ -180,18 +187,18 @@ TEST_F(ControllerTest, ConnectUsesTheServerNameOrTheSubscriptionName) {
     stored("subscriptions", subscriptionsText({{"a", 2}}));
     stored("selected", "a|1");  // the second server has no name
     AppController& app = start();
-    runTask(app.connect());
+    runTask(app.connectTunnel());
     EXPECT_EQ(engine->connected, std::vector<std::string>{"Sub a"});
-    EXPECT_EQ(app.status().state, "CONNECTED");
+    EXPECT_EQ(app.status().state, ConnectionState::Connected);
     EXPECT_EQ(app.takeMessage(), std::nullopt);
 }
 
 TEST_F(ControllerTest, ExpiredSubscriptionWarnsAndStillConnects) {
     stored("subscriptions", subscriptionsText({{"a", 1}}, DateTime::fromEpochSeconds(1000000000)));
     AppController& app = start();
-    runTask(app.connect());
+    runTask(app.connectTunnel());
     EXPECT_EQ(app.takeMessage(), "Your subscription has expired — please renew it");
-    EXPECT_EQ(app.status().state, "CONNECTED");
+    EXPECT_EQ(app.status().state, ConnectionState::Connected);
 }
 
 TEST_F(ControllerTest, ConnectFailuresBecomeMessages) {
@@ -203,8 +210,8 @@ TEST_F(ControllerTest, ConnectFailuresBecomeMessages) {
         {[](FakeEngine&, ServerItem) -> QCoro::Task<bool> { co_return false; },
          "Allow the app to create a VPN connection"},
         {[](FakeEngine& e, ServerItem) -> QCoro::Task<bool> {
-             e.reportState(CoreStatus::kConnecting);
-             e.reportState(CoreStatus::kDisconnected);
+             e.reportState(ConnectionState::Connecting);
+             e.reportState(ConnectionState::Disconnected);
              throw MessageError("Core did not start");
              co_return true;
          },
@@ -221,27 +228,27 @@ TEST_F(ControllerTest, ConnectFailuresBecomeMessages) {
                subscriptionsText({{"a", 1}}, DateTime::fromEpochSeconds(1000000000)));
         onConnect = c.behaviour;
         AppController& app = start();
-        runTask(app.connect());
+        runTask(app.connectTunnel());
         EXPECT_EQ(app.takeMessage(), c.message);
         EXPECT_EQ(app.messageOk(), false);
-        EXPECT_EQ(app.status().state, "DISCONNECTED");
+        EXPECT_EQ(app.status().state, ConnectionState::Disconnected);
     }
 }
 
 TEST_F(ControllerTest, LateReportsAfterDisconnectAreDropped) {
     stored("subscriptions", subscriptionsText({{"a", 1}}));
     AppController& app = start();
-    runTask(app.connect());
-    runTask(app.disconnect());
+    runTask(app.connectTunnel());
+    runTask(app.disconnectTunnel());
     EXPECT_EQ(app.status(), CoreStatus());
 
     CoreStatus late;
-    late.state = CoreStatus::kConnected;
+    late.state = ConnectionState::Connected;
     late.duration = "00:00:05";
     engine->report(late);
-    EXPECT_EQ(app.status().state, "DISCONNECTED");
+    EXPECT_EQ(app.status().state, ConnectionState::Disconnected);
 
-    runTask(app.connect());  // a new connection accepts reports again
+    runTask(app.connectTunnel());  // a new connection accepts reports again
     engine->report(late);
     EXPECT_EQ(app.status().duration, "00:00:05");
 }
@@ -249,10 +256,10 @@ TEST_F(ControllerTest, LateReportsAfterDisconnectAreDropped) {
 TEST_F(ControllerTest, DisconnectAlwaysEndsDisconnectedAndPassesTheFailureOn) {
     stored("subscriptions", subscriptionsText({{"a", 1}}));
     AppController& app = start();
-    runTask(app.connect());
+    runTask(app.connectTunnel());
     engine->disconnectError = "kill failed";
     engine->running = false;  // the engine fails before it reports anything
-    EXPECT_THROW(runTask(app.disconnect()), std::runtime_error);
+    EXPECT_THROW(runTask(app.disconnectTunnel()), std::runtime_error);
     EXPECT_EQ(app.status(), CoreStatus());
 }
 
@@ -260,7 +267,7 @@ TEST_F(ControllerTest, SelectReconnectsOnlyAnEstablishedConnection) {
     stored("subscriptions", subscriptionsText({{"a", 2}, {"b", 2}}));
     AppController& app = start();
 
-    runTask(app.connect());
+    runTask(app.connectTunnel());
     runTask(app.select("a", 0));  // the same server: reconnects all the same
     EXPECT_EQ(engine->disconnects, 1);
     runTask(app.select("b", 1));
@@ -270,20 +277,65 @@ TEST_F(ControllerTest, SelectReconnectsOnlyAnEstablishedConnection) {
 
     // While the connection is still being set up, selecting only changes the selection.
     CoreStatus connecting;
-    connecting.state = CoreStatus::kConnecting;
-    app._onStatus(connecting);
+    connecting.state = ConnectionState::Connecting;
+    app.connection().onEngineStatus(connecting);
     runTask(app.select("a", 1));
     EXPECT_EQ(engine->disconnects, 2);
     EXPECT_EQ(storedValue("selected"), "a|1");
+}
+
+// Work that waits for the old core to stop must not undo what the user asked for meanwhile.
+TEST_F(ControllerTest, TheUsersLastRequestWinsOverAReconnectUnderWay) {
+    struct Case {
+        const char* what;
+        std::function<QCoro::Task<>(AppController&)> reconnect;
+        bool userDisconnects;  // else the user connects
+        std::size_t connectsAfterwards;
+        ConnectionState state;
+    };
+    const Case cases[] = {
+        {"SelectThenDisconnect", [](AppController& app) { return app.select("a", 1); }, true, 1,
+         ConnectionState::Disconnected},
+        {"SettingsThenDisconnect", [](AppController& app) { return app.saveSettings(true); }, true,
+         1, ConnectionState::Disconnected},
+        // The user's own connect does the connecting; the reconnect adds no second one.
+        {"SelectThenConnect", [](AppController& app) { return app.select("a", 1); }, false, 2,
+         ConnectionState::Connected},
+    };
+    stored("subscriptions", subscriptionsText({{"a", 2}}));
+    AppController& app = start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        runTask(app.select("a", 0));
+        runTask(app.connectTunnel());
+        engine->connected.clear();
+        engine->connected.push_back("before");
+        engine->disconnectGate = std::make_shared<Latch>();
+
+        bool reconnectDone = false;
+        QCoro::Task<> reconnecting = markDone(c.reconnect(app), &reconnectDone);
+        ASSERT_FALSE(reconnectDone) << "the old core has not ended yet";
+        bool userDone = false;
+        QCoro::Task<> user =
+            markDone(c.userDisconnects ? app.disconnectTunnel() : app.connectTunnel(), &userDone);
+        engine->disconnectGate->release();
+        engine->disconnectGate.reset();
+        runTask(std::move(reconnecting));
+        runTask(std::move(user));
+        EXPECT_TRUE(reconnectDone && userDone);
+        EXPECT_EQ(engine->connected.size(), c.connectsAfterwards);
+        EXPECT_EQ(app.status().state, c.state);
+        runTask(app.disconnectTunnel());
+    }
 }
 
 TEST_F(ControllerTest, ToggleFollowsTheState) {
     stored("subscriptions", subscriptionsText({{"a", 1}}));
     AppController& app = start();
     runTask(app.toggle());
-    EXPECT_EQ(app.status().state, "CONNECTED");
+    EXPECT_EQ(app.status().state, ConnectionState::Connected);
     runTask(app.toggle());
-    EXPECT_EQ(app.status().state, "DISCONNECTED");
+    EXPECT_EQ(app.status().state, ConnectionState::Disconnected);
     EXPECT_EQ(engine->disconnects, 1);
 }
 
@@ -296,13 +348,13 @@ TEST_F(ControllerTest, SaveSettingsStoresAndReconnectsWhenAsked) {
     EXPECT_EQ(AppSettings::decode(storedValue("settings")).language, "ru");
     EXPECT_TRUE(engine->connected.empty());
 
-    runTask(app.connect());
+    runTask(app.connectTunnel());
     runTask(app.saveSettings());
     EXPECT_EQ(engine->disconnects, 0);
     runTask(app.saveSettings(true));
     EXPECT_EQ(engine->disconnects, 1);
     EXPECT_EQ(engine->connected.size(), 2u);
-    EXPECT_EQ(app.status().state, "CONNECTED");
+    EXPECT_EQ(app.status().state, ConnectionState::Connected);
 }
 
 TEST_F(ControllerTest, AutoConnectStartsOnceReady) {
@@ -310,7 +362,7 @@ TEST_F(ControllerTest, AutoConnectStartsOnceReady) {
     stored("settings", R"({"autoConnect":true})");
     AppController& app = start();
     EXPECT_EQ(engine->connected, std::vector<std::string>{"a0"});
-    EXPECT_EQ(app.status().state, "CONNECTED");
+    EXPECT_EQ(app.status().state, ConnectionState::Connected);
 }
 
 TEST_F(ControllerTest, FinishOnboardingIsStored) {
@@ -338,7 +390,7 @@ TEST_F(ControllerTest, DisposeReleasesListeners) {
 TEST_F(ControllerTest, ConnectCancelsLatencyRuns) {
     stored("subscriptions", subscriptionsText({{"a", 1}}));
     AppController& app = start();
-    runTask(app.connect());
+    runTask(app.connectTunnel());
     EXPECT_EQ(engine->cancelledPings, 1);
 }
 

@@ -90,7 +90,7 @@ protected:
         };
         engine = std::make_unique<DesktopEngine>(
             [this](const CoreStatus& status) {
-                states.push_back(status.state);
+                states.push_back(connectionStateText(status.state));
                 reports.push_back(status);
             },
             [this] {
@@ -370,7 +370,7 @@ TEST_F(DesktopEngineTest, TickerReportsSpeedsFromTheCoreCounters) {
     }
     change(150, 300);
     EXPECT_TRUE(sawSpeeds(50, 200));
-    EXPECT_EQ(reports.back().state, "CONNECTED");
+    EXPECT_EQ(reports.back().state, ConnectionState::Connected);
     EXPECT_TRUE(QRegularExpression("^00:00:0\\d$")
                     .match(QString::fromStdString(reports.back().duration))
                     .hasMatch())
