@@ -4,18 +4,39 @@
 #include <iostream>
 #include <sstream>
 
+#include "core/errors.h"
 #include "services/engine/desktop_engine.h"
 #include "text/text.h"
 
 namespace zelvan::cli {
 
-Context::Context(std::vector<std::string> args, std::filesystem::path dataFolder)
-    : args_(std::move(args)), dataFolder_(std::move(dataFolder)) {}
+Context::Context(std::vector<std::string> args, std::filesystem::path dataFolder, Io io)
+    : args_(std::move(args)), dataFolder_(std::move(dataFolder)), io_(std::move(io)) {}
 
-Context::~Context() = default;
+Context::Context(std::vector<std::string> args, AppController& windowController, Io io)
+    : args_(std::move(args)),
+      dataFolder_(windowController.store().folder()),
+      io_(std::move(io)),
+      windowController_(&windowController) {
+    listen(windowController);
+}
+
+Context::~Context() {
+    QObject::disconnect(listening_);
+}
+
+void Context::listen(AppController& controller) {
+    listening_ = QObject::connect(&controller, &AppController::message,
+                                  [this](const QString& text, bool ok) {
+                                      messages_.push_back({text.toStdString(), ok});
+                                  });
+}
 
 QCoro::Task<AppController*> Context::controller() {
-    if (!controller_) {
+    if (windowController_ != nullptr) {
+        co_return windowController_;
+    }
+    if (!ownController_) {
         AppController::Options options;
         options.dataFolder = dataFolder_;
         options.engineFactory = DesktopEngine::factory(DesktopEngine::optionsFromEnvironment());
@@ -25,10 +46,27 @@ QCoro::Task<AppController*> Context::controller() {
         options.pushPolling = false;
         options.autoConnect = false;
         options.measureAdded = false;
-        controller_ = std::make_unique<AppController>(std::move(options));
-        co_await controller_->init();
+        ownController_ = std::make_unique<AppController>(std::move(options));
+        listen(*ownController_);
+        co_await ownController_->init();
     }
-    co_return controller_.get();
+    co_return ownController_.get();
+}
+
+const std::string& Context::input() {
+    if (!input_) {
+        input_ = io_.input ? io_.input() : std::string();
+    }
+    return *input_;
+}
+
+int Context::fail(const std::string& message, int status) {
+    io_.err << "zelvan-cli: " << message << "\n";
+    return status;
+}
+
+std::vector<Message> Context::takeMessages() {
+    return std::exchange(messages_, {});
 }
 
 const std::vector<Command>& commands() {
@@ -42,6 +80,37 @@ const std::vector<Command>& commands() {
         return table;
     }();
     return all;
+}
+
+const Command* findCommand(const std::string& name) {
+    for (const Command& command : commands()) {
+        if (command.name == name) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+QCoro::Task<int> runInWindow(AppController& controller, std::vector<std::string> commandLine,
+                             std::string input, std::string& out, std::string& err) {
+    std::ostringstream outText;
+    std::ostringstream errText;
+    int status = kUsageError;
+    const Command* command = commandLine.empty() ? nullptr : findCommand(commandLine.front());
+    if (command == nullptr) {
+        errText << "zelvan-cli: the window does not know this command\n";
+    } else {
+        Context context({commandLine.begin() + 1, commandLine.end()}, controller,
+                        Io{outText, errText, [input] { return input; }});
+        try {
+            status = co_await command->run(context);
+        } catch (const std::exception& e) {
+            status = context.fail(errorText(e));
+        }
+    }
+    out = outText.str();
+    err = errText.str();
+    co_return status;
 }
 
 const Subscription* findSubscriptionArg(const AppController& controller, const std::string& arg) {
@@ -93,25 +162,23 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, const std::set<std::s
     return parsed;
 }
 
-ServerItem readServer(const ParsedArgs& args) {
+ServerItem readServer(Context& context, const ParsedArgs& args) {
     if (std::optional<std::string> file = args.option("--json")) {
         if (!args.positional.empty()) {
             throw std::runtime_error("give either a link or --json FILE");
         }
-        return ServerItem("", std::nullopt, readInput(*file));
+        return ServerItem("", std::nullopt, readInput(context, *file));
     }
     if (args.positional.size() != 1) {
         throw std::runtime_error("give one link, - to read it from standard input, or --json FILE");
     }
     const std::string& source = args.positional.front();
-    return ServerItem("", text::trim(source == "-" ? readInput("-") : source));
+    return ServerItem("", text::trim(source == "-" ? readInput(context, "-") : source));
 }
 
-std::string readInput(const std::string& path) {
+std::string readInput(Context& context, const std::string& path) {
     if (path == "-") {
-        std::ostringstream text;
-        text << std::cin.rdbuf();
-        return text.str();
+        return context.input();
     }
     std::ifstream file(path, std::ios::binary);
     if (!file) {

@@ -2,10 +2,12 @@
 // The command table of zelvan-cli. Each group of commands registers itself from its own file.
 
 #include <QCoro/QCoroTask>
+#include <QMetaObject>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,21 +21,66 @@ inline constexpr int kOk = 0;
 inline constexpr int kFailed = 1;      // the operation failed, or its input was bad
 inline constexpr int kUsageError = 2;  // the command line or a setting was not valid
 
-// What a command gets: its arguments (after the command name) and the controller, made and
-// initialised on first use over the chosen data folder.
+// How a command's data reaches the store: commands that change it are carried out by the window
+// when one runs over the data folder, and hold the folder's lock otherwise.
+enum class Access {
+    None,    // works on its arguments alone
+    Reads,   // reads the stored state
+    Writes,  // changes the stored state
+    Tunnel,  // starts the tunnel
+};
+
+// Where a command's text goes and where its standard input comes from: the terminal, or the
+// buffers of a command forwarded to the window.
+struct Io {
+    std::ostream& out;
+    std::ostream& err;
+    // The whole of standard input, read when a command first asks for it.
+    std::function<std::string()> input;
+};
+
+// A user message the controller gave while the command ran.
+struct Message {
+    std::string text;
+    bool ok = false;
+};
+
+// What a command gets: its arguments (after the command name), its input and output, and the
+// controller: its own, made and initialised on first use over the chosen data folder, or the
+// window's.
 class Context {
 public:
-    Context(std::vector<std::string> args, std::filesystem::path dataFolder);
+    Context(std::vector<std::string> args, std::filesystem::path dataFolder, Io io);
+    Context(std::vector<std::string> args, AppController& windowController, Io io);
     ~Context();
 
     const std::vector<std::string>& args() const { return args_; }
     QCoro::Task<AppController*> controller();
     const std::filesystem::path& dataFolder() const { return dataFolder_; }
+    // The controller is the window's: it outlives the command, and so does a tunnel it starts.
+    bool inWindow() const { return windowController_ != nullptr; }
+
+    std::ostream& out() { return io_.out; }
+    std::ostream& err() { return io_.err; }
+    // Standard input, read once.
+    const std::string& input();
+
+    // Writes "zelvan-cli: " and the message to the error output and returns `status`.
+    int fail(const std::string& message, int status = kFailed);
+    // The user messages the controller gave since the last call, oldest first.
+    std::vector<Message> takeMessages();
 
 private:
+    void listen(AppController& controller);
+
     std::vector<std::string> args_;
     std::filesystem::path dataFolder_;
-    std::unique_ptr<AppController> controller_;
+    Io io_;
+    std::optional<std::string> input_;
+    std::unique_ptr<AppController> ownController_;
+    AppController* windowController_ = nullptr;
+    std::vector<Message> messages_;
+    QMetaObject::Connection listening_;
 };
 
 // Arguments split into positional ones and "--name value" options.
@@ -47,18 +94,19 @@ struct ParsedArgs {
 ParsedArgs parseArgs(const std::vector<std::string>& args, const std::set<std::string>& known);
 
 // The whole of a file, or of standard input for "-". Throws std::runtime_error.
-std::string readInput(const std::string& path);
+std::string readInput(Context& context, const std::string& path);
 
 // The server a command works on: a link given as the only positional argument ("-" reads it
 // from standard input), or a JSON configuration read from the file of --json. Throws
 // std::runtime_error for a bad command line.
-ServerItem readServer(const ParsedArgs& args);
+ServerItem readServer(Context& context, const ParsedArgs& args);
 
 struct Command {
     std::string name;
     std::string usage;    // arguments, e.g. "SUB INDEX"
     std::string summary;  // one line for --help
     std::function<QCoro::Task<int>(Context&)> run;
+    Access access = Access::None;
 };
 
 // Each group of commands lives in its own file.
@@ -79,6 +127,13 @@ std::string pingText(const std::optional<std::int64_t>& ping);
 
 // Every command, in the order --help lists them.
 const std::vector<Command>& commands();
+// The command of that name; null when there is none.
+const Command* findCommand(const std::string& name);
+
+// Runs one command with the window's controller, its output and error text collected: what the
+// window does for a command handed over by zelvan-cli.
+QCoro::Task<int> runInWindow(AppController& controller, std::vector<std::string> commandLine,
+                             std::string input, std::string& out, std::string& err);
 
 // Writes "zelvan-cli: " and the message to standard error and returns `status`.
 int fail(const std::string& message, int status = kFailed);

@@ -31,33 +31,33 @@ int integerOption(const ParsedArgs& args, const std::string& name, int fallback)
 
 // Runs `body`, turning the errors of bad input into exit status 1 with the system's message.
 template <typename Body>
-int guarded(Body body) {
+int guarded(Context& context, Body body) {
     try {
         return body();
     } catch (const LinkError& e) {
-        return fail(e.what());
+        return context.fail(e.what());
     } catch (const ConfigError& e) {
-        return fail(e.what());
+        return context.fail(e.what());
     } catch (const DecodeError& e) {
-        return fail(e.what());
+        return context.fail(e.what());
     } catch (const std::invalid_argument& e) {
-        return fail(e.what());
+        return context.fail(e.what());
     } catch (const std::runtime_error& e) {
-        return fail(e.what(), kUsageError);
+        return context.fail(e.what(), kUsageError);
     }
 }
 
 QCoro::Task<int> convertCommand(Context& context) {
-    co_return guarded([&] {
+    co_return guarded(context, [&] {
         const ParsedArgs args = parseArgs(context.args(), {});
-        const ServerItem server = readServer(args);
-        std::cout << convertShareLink(*server.link) << "\n";
+        const ServerItem server = readServer(context, args);
+        context.out() << convertShareLink(*server.link) << "\n";
         return kOk;
     });
 }
 
 QCoro::Task<int> configCommand(Context& context) {
-    co_return guarded([&] {
+    co_return guarded(context, [&] {
         ParsedArgs args =
             parseArgs(context.args(), {"--json", "--settings", "--stats-port", "--port"});
         if (args.positional.empty()) {
@@ -65,20 +65,20 @@ QCoro::Task<int> configCommand(Context& context) {
         }
         const std::string kind = args.positional.front();
         args.positional.erase(args.positional.begin());
-        const ServerItem server = readServer(args);
+        const ServerItem server = readServer(context, args);
         const std::optional<std::string> settingsFile = args.option("--settings");
         const AppSettings settings =
-            settingsFile ? AppSettings::decode(readInput(*settingsFile)) : AppSettings();
+            settingsFile ? AppSettings::decode(readInput(context, *settingsFile)) : AppSettings();
         if (kind == "base") {
-            std::cout << json::pretty(ConfigBuilder::base(server)) << "\n";
+            context.out() << json::pretty(ConfigBuilder::base(server)) << "\n";
         } else if (kind == "tun") {
-            std::cout << ConfigBuilder::forWindowsTun(
-                             server, integerOption(args, "--stats-port", 10085), settings)
-                      << "\n";
+            context.out() << ConfigBuilder::forWindowsTun(
+                                 server, integerOption(args, "--stats-port", 10085), settings)
+                          << "\n";
         } else if (kind == "probe") {
-            std::cout << ConfigBuilder::forProbe(server, integerOption(args, "--port", 10809),
-                                                 settings)
-                      << "\n";
+            context.out() << ConfigBuilder::forProbe(server, integerOption(args, "--port", 10809),
+                                                     settings)
+                          << "\n";
         } else {
             throw std::runtime_error("config takes base, tun or probe, not " + kind);
         }
@@ -87,14 +87,14 @@ QCoro::Task<int> configCommand(Context& context) {
 }
 
 QCoro::Task<int> describeCommand(Context& context) {
-    co_return guarded([&] {
+    co_return guarded(context, [&] {
         const ParsedArgs args = parseArgs(context.args(), {"--json", "--lang"});
         const std::string lang = args.option("--lang").value_or("en");
         if (lang != "en" && lang != "ru") {
             throw std::runtime_error("--lang takes en or ru");
         }
         Lang::setCurrent(lang);
-        const ServerItem server = readServer(args);
+        const ServerItem server = readServer(context, args);
         Json rows = Json::array();
         for (const auto& [label, value] : ServerInfo::fields(server)) {
             rows.push_back(Json::array({label, value}));
@@ -103,7 +103,7 @@ QCoro::Task<int> describeCommand(Context& context) {
         described["label"] = ServerInfo::label(server);
         described["subtitle"] = ServerInfo::subtitle(server);
         described["fields"] = std::move(rows);
-        std::cout << json::pretty(described) << "\n";
+        context.out() << json::pretty(described) << "\n";
         return kOk;
     });
 }
@@ -117,14 +117,16 @@ Json serversJson(const std::vector<ServerItem>& servers) {
 }
 
 QCoro::Task<int> parseCommand(Context& context) {
-    co_return guarded([&] {
+    co_return guarded(context, [&] {
         const ParsedArgs args = parseArgs(context.args(), {});
         if (args.positional.size() > 1) {
             throw std::runtime_error("usage: parse [FILE|-]");
         }
-        const std::string body = readInput(args.positional.empty() ? "-" : args.positional[0]);
-        std::cout << json::pretty(serversJson(SubscriptionParser::parse(text::decodeUtf8(body))))
-                  << "\n";
+        const std::string body =
+            readInput(context, args.positional.empty() ? "-" : args.positional[0]);
+        context.out() << json::pretty(
+                             serversJson(SubscriptionParser::parse(text::decodeUtf8(body))))
+                      << "\n";
         return kOk;
     });
 }
@@ -135,7 +137,7 @@ Json optionalText(const std::optional<std::string>& value) {
 
 QCoro::Task<int> fetchCommand(Context& context) {
     if (context.args().size() != 1) {
-        co_return fail("usage: fetch URL", kUsageError);
+        co_return context.fail("usage: fetch URL", kUsageError);
     }
     DeviceInfo device{{"os", deviceOs()}};
     try {
@@ -157,23 +159,23 @@ QCoro::Task<int> fetchCommand(Context& context) {
         printed["announce"] = optionalText(result.announce);
         printed["supportUrl"] = optionalText(result.supportUrl);
         printed["servers"] = serversJson(result.servers);
-        std::cout << json::pretty(printed) << "\n";
+        context.out() << json::pretty(printed) << "\n";
         co_return kOk;
     } catch (const std::exception& e) {
-        co_return fail(errorText(e));
+        co_return context.fail(errorText(e));
     }
 }
 
 QCoro::Task<int> linkCommand(Context& context) {
-    co_return guarded([&] {
+    co_return guarded(context, [&] {
         if (context.args() != std::vector<std::string>{"build"}) {
             throw std::runtime_error("usage: link build < form.json");
         }
-        std::optional<Json> form = json::parse(readInput("-"));
+        std::optional<Json> form = json::parse(readInput(context, "-"));
         if (!form) {
             throw std::invalid_argument("the form is not JSON");
         }
-        std::cout << buildLink(ManualServerForm::fromJson(*form)) << "\n";
+        context.out() << buildLink(ManualServerForm::fromJson(*form)) << "\n";
         return kOk;
     });
 }

@@ -33,24 +33,36 @@ DesktopEngine* desktopEngine(AppController& controller) {
     return dynamic_cast<DesktopEngine*>(&controller.engine());
 }
 
+// The last message of the command, or `otherwise`.
+std::string lastMessage(std::vector<Message> messages, std::string otherwise) {
+    return messages.empty() ? std::move(otherwise) : std::move(messages.back().text);
+}
+
 QCoro::Task<int> connectCommand(Context& context) {
     if (!context.args().empty()) {
-        co_return fail("usage: connect", kUsageError);
+        co_return context.fail("usage: connect", kUsageError);
     }
     AppController* controller = co_await context.controller();
-    stopRequested = 0;
-    std::signal(SIGINT, requestStop);
-    std::signal(SIGTERM, requestStop);
+    if (!context.inWindow()) {
+        stopRequested = 0;
+        std::signal(SIGINT, requestStop);
+        std::signal(SIGTERM, requestStop);
+    }
 
     co_await controller->connectTunnel();
-    const std::optional<std::string> message = controller->takeMessage();
+    const std::vector<Message> messages = context.takeMessages();
     if (!controller->status().active()) {
-        co_return fail(message.value_or("the connection ended at once"));
+        co_return context.fail(lastMessage(messages, "the connection ended at once"));
     }
-    if (message) {
-        std::cerr << *message << "\n";  // a warning, such as an expired subscription
+    for (const Message& message : messages) {
+        context.err() << message.text << "\n";  // a warning, such as an expired subscription
     }
-    std::cout << statusLine(controller->status()) << std::endl;
+    context.out() << statusLine(controller->status()) << std::endl;
+    if (context.inWindow()) {
+        // The window keeps the tunnel; it is ended there (or with the tray).
+        context.out() << "The window keeps the connection.\n";
+        co_return kOk;
+    }
 
     // Until Ctrl-C or SIGTERM, or until the core ends by itself: the status once a second.
     QEventLoop loop;
@@ -60,36 +72,37 @@ QCoro::Task<int> connectCommand(Context& context) {
         if (stopRequested != 0 || !controller->status().active()) {
             loop.quit();
         } else if (++ticks % 10 == 0) {
-            std::cout << statusLine(controller->status()) << std::endl;
+            context.out() << statusLine(controller->status()) << std::endl;
         }
     });
     poll.start(100);
     loop.exec();
 
     if (stopRequested == 0) {
-        co_return fail("the core stopped: " +
-                       controller->takeMessage().value_or("see the log (zelvan-cli connect)"));
+        co_return context.fail(
+            "the core stopped: " +
+            lastMessage(context.takeMessages(), "see the log (zelvan-cli connect)"));
     }
     co_await controller->disconnectTunnel();
-    std::cout << statusLine(controller->status()) << std::endl;
+    context.out() << statusLine(controller->status()) << std::endl;
     co_return kOk;
 }
 
 QCoro::Task<int> versionCommand(Context& context) {
     if (!context.args().empty()) {
-        co_return fail("usage: version", kUsageError);
+        co_return context.fail("usage: version", kUsageError);
     }
     AppController* controller = co_await context.controller();
-    std::cout << "Zelvan " ZELVAN_VERSION "\n";
+    context.out() << "Zelvan " ZELVAN_VERSION "\n";
     DesktopEngine* engine = desktopEngine(*controller);
     if (engine == nullptr) {
-        co_return fail("no core engine");
+        co_return context.fail("no core engine");
     }
     const std::string core = co_await engine->coreVersion();
     if (core.empty()) {
-        std::cout << "core: not found in " << engine->coreDir().toStdString() << "\n";
+        context.out() << "core: not found in " << engine->coreDir().toStdString() << "\n";
     } else {
-        std::cout << "core: " << core << "\n";
+        context.out() << "core: " << core << "\n";
     }
     co_return kOk;
 }
@@ -101,18 +114,18 @@ QCoro::Task<int> probeOnce(Context& context) {
     const bool verbose = std::erase(args, std::string("-v")) > 0;
     ServerItem server;
     try {
-        server = readServer(parseArgs(args, {"--json"}));
+        server = readServer(context, parseArgs(args, {"--json"}));
     } catch (const std::runtime_error& e) {
-        co_return fail(e.what(), kUsageError);
+        co_return context.fail(e.what(), kUsageError);
     }
     AppController* controller = co_await context.controller();
     const std::int64_t latency = co_await controller->engine().ping(server);
     if (verbose) {
         if (DesktopEngine* engine = desktopEngine(*controller)) {
-            std::cerr << engine->logs() << "\n";
+            context.err() << engine->logs() << "\n";
         }
     }
-    std::cout << latency << "\n";
+    context.out() << latency << "\n";
     co_return latency >= 0 ? kOk : kFailed;
 }
 
@@ -120,8 +133,8 @@ std::vector<Command> engineCommands() {
     return {
         {"connect", "",
          "connect the selected server; the status once a second until Ctrl-C or SIGTERM",
-         connectCommand},
-        {"version", "", "the application's and the core's versions", versionCommand},
+         connectCommand, Access::Tunnel},
+        {"version", "", "the application's and the core's versions", versionCommand, Access::Reads},
     };
 }
 

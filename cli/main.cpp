@@ -1,10 +1,18 @@
-// zelvan-cli: the client from a terminal, over the same controller and store as the window.
+// zelvan-cli: the client from a terminal. Commands that change the data are carried out by the
+// window when one runs over the same data folder; otherwise by this process, over the same
+// controller and store.
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
 #include <iostream>
+#include <sstream>
 
 #include "build_config.h"
 #include "cli/command.h"
+#include "core/errors.h"
+#include "services/store/data_folder.h"
 
 namespace {
 
@@ -27,6 +35,72 @@ void printHelp() {
     }
 }
 
+// How long a command that changes the data waits for another one to finish;
+// ZELVAN_OWNER_WAIT_MS replaces it for tests.
+constexpr std::chrono::milliseconds kOwnerWait{5000};
+
+std::chrono::milliseconds ownerWait() {
+    bool given = false;
+    const int ms = qEnvironmentVariableIntValue("ZELVAN_OWNER_WAIT_MS", &given);
+    return given && ms >= 0 ? std::chrono::milliseconds(ms) : kOwnerWait;
+}
+
+zelvan::cli::Io terminal() {
+    return {std::cout, std::cerr, [] {
+                std::ostringstream text;
+                text << std::cin.rdbuf();
+                return text.str();
+            }};
+}
+
+// A command that changes the data: the window that owns the folder carries it out; without one,
+// this process does, holding the folder's lock. Another command holding it is waited for a
+// little, then this one gives up.
+QCoro::Task<int> runAsOwner(const zelvan::cli::Command& command, std::vector<std::string> args,
+                            std::filesystem::path dataFolder) {
+    using Clock = std::chrono::steady_clock;
+    const QString socket = zelvan::data_folder::socketPath(dataFolder);
+    zelvan::ForwardedCommand forwarded;
+    forwarded.commandLine.append(QString::fromStdString(command.name));
+    for (const std::string& arg : args) {
+        forwarded.commandLine.append(QString::fromStdString(arg));
+    }
+    // Standard input goes along only when the command reads it.
+    std::optional<std::string> input;
+    if (std::find(args.begin(), args.end(), "-") != args.end()) {
+        input = terminal().input();
+        forwarded.input = QByteArray::fromStdString(*input);
+    }
+    zelvan::DataFolderLock lock(dataFolder);
+    const Clock::time_point deadline = Clock::now() + ownerWait();
+    for (;;) {
+        if (std::optional<zelvan::CommandOutcome> outcome =
+                zelvan::forwardToOwner(socket, forwarded)) {
+            std::cout << outcome->out.toStdString() << std::flush;
+            std::cerr << outcome->err.toStdString() << std::flush;
+            co_return outcome->status;
+        }
+        if (lock.tryLock()) {
+            break;
+        }
+        if (Clock::now() >= deadline) {
+            co_return zelvan::cli::fail("another zelvan-cli command is changing the data in " +
+                                        dataFolder.string() + "; try again when it has finished");
+        }
+        QThread::msleep(200);
+    }
+    if (command.access == zelvan::cli::Access::Tunnel) {
+        // Connecting changes no stored data: only a running window had to be asked first.
+        lock.unlock();
+    }
+    zelvan::cli::Io io = terminal();
+    if (input) {
+        io.input = [input] { return *input; };
+    }
+    zelvan::cli::Context context(std::move(args), dataFolder, io);
+    co_return co_await command.run(context);
+}
+
 QCoro::Task<int> run(std::vector<std::string> argv) {
     std::filesystem::path dataFolder = zelvan::SecureStore::defaultFolder();
     std::size_t at = 0;
@@ -47,16 +121,23 @@ QCoro::Task<int> run(std::vector<std::string> argv) {
         printHelp();
         co_return zelvan::cli::kUsageError;
     }
-    const std::string name = argv[at];
-    for (const zelvan::cli::Command& command : zelvan::cli::commands()) {
-        if (command.name == name) {
-            zelvan::cli::Context context({argv.begin() + static_cast<long>(at) + 1, argv.end()},
-                                         dataFolder);
-            co_return co_await command.run(context);
-        }
+    const zelvan::cli::Command* command = zelvan::cli::findCommand(argv[at]);
+    if (command == nullptr) {
+        co_return zelvan::cli::fail("unknown command " + argv[at] + " (see --help)",
+                                    zelvan::cli::kUsageError);
     }
-    co_return zelvan::cli::fail("unknown command " + name + " (see --help)",
-                                zelvan::cli::kUsageError);
+    std::vector<std::string> args(argv.begin() + static_cast<long>(at) + 1, argv.end());
+    try {
+        if (command->access == zelvan::cli::Access::Writes ||
+            command->access == zelvan::cli::Access::Tunnel) {
+            co_return co_await runAsOwner(*command, std::move(args), dataFolder);
+        }
+        zelvan::cli::Context context(std::move(args), dataFolder, terminal());
+        co_return co_await command->run(context);
+    } catch (const std::exception& e) {
+        // An unreadable or unwritable data folder, a window that went away mid-command.
+        co_return zelvan::cli::fail(zelvan::errorText(e));
+    }
 }
 
 }  // namespace

@@ -27,24 +27,24 @@ std::string subscriptionFacts(const Subscription& sub) {
 QCoro::Task<int> settingsCommand(Context& context) {
     const std::vector<std::string>& args = context.args();
     if (args.size() != 0 && args.size() != 2) {
-        co_return fail("usage: settings [KEY VALUE]", kUsageError);
+        co_return context.fail("usage: settings [KEY VALUE]", kUsageError);
     }
     AppController* controller = co_await context.controller();
     if (args.size() == 2) {
         AppSettings changed = controller->settings();
         if (std::optional<std::string> problem = changed.assign(args[0], args[1])) {
-            co_return fail(*problem, kUsageError);
+            co_return context.fail(*problem, kUsageError);
         }
         controller->settings() = std::move(changed);
         co_await controller->saveSettings();
     }
-    std::cout << json::pretty(controller->settings().toJson()) << "\n";
+    context.out() << json::pretty(controller->settings().toJson()) << "\n";
     co_return kOk;
 }
 
 QCoro::Task<int> listCommand(Context& context) {
     if (!context.args().empty()) {
-        co_return fail("usage: list", kUsageError);
+        co_return context.fail("usage: list", kUsageError);
     }
     AppController* controller = co_await context.controller();
     const Subscription* selected = controller->selectedSub();
@@ -54,22 +54,22 @@ QCoro::Task<int> listCommand(Context& context) {
         ++position;
         const std::string title =
             sub.name.empty() ? (sub.isLocalGroup() ? "Keys" : sub.host()) : sub.name;
-        std::cout << position << ". " << title << "  [" << sub.id << "]"
-                  << (sub.url.empty() ? "" : "  " + sub.url) << "\n";
+        context.out() << position << ". " << title << "  [" << sub.id << "]"
+                      << (sub.url.empty() ? "" : "  " + sub.url) << "\n";
         if (const std::string facts = subscriptionFacts(sub); !facts.empty()) {
-            std::cout << "    " << facts << "\n";
+            context.out() << "    " << facts << "\n";
         }
         int index = 0;
         for (const ServerItem& server : sub.servers) {
             const bool isCurrent = &sub == selected && &server == current;
             const std::string ping = pingText(server.ping);
-            std::cout << (isCurrent ? "  * " : "    ") << index++ << "  "
-                      << (server.name.empty() ? "(unnamed)" : server.name) << "  "
-                      << ServerInfo::label(server) << (ping.empty() ? "" : "  " + ping) << "\n";
+            context.out() << (isCurrent ? "  * " : "    ") << index++ << "  "
+                          << (server.name.empty() ? "(unnamed)" : server.name) << "  "
+                          << ServerInfo::label(server) << (ping.empty() ? "" : "  " + ping) << "\n";
         }
     }
     if (position == 0) {
-        std::cout << "No subscriptions yet.\n";
+        context.out() << "No subscriptions yet.\n";
     }
     co_return kOk;
 }
@@ -77,20 +77,21 @@ QCoro::Task<int> listCommand(Context& context) {
 QCoro::Task<int> selectCommand(Context& context) {
     const std::vector<std::string>& args = context.args();
     if (args.size() != 2) {
-        co_return fail("usage: select SUB INDEX", kUsageError);
+        co_return context.fail("usage: select SUB INDEX", kUsageError);
     }
     AppController* controller = co_await context.controller();
     const Subscription* target = findSubscriptionArg(*controller, args[0]);
     if (target == nullptr) {
-        co_return fail("no subscription " + args[0] + " (see list)", kUsageError);
+        co_return context.fail("no subscription " + args[0] + " (see list)", kUsageError);
     }
     const std::optional<std::int64_t> index = text::parseInt(args[1]);
     if (!index || *index < 0 || *index >= static_cast<std::int64_t>(target->servers.size())) {
-        co_return fail("no server " + args[1] + " in " + target->id + " (see list)", kUsageError);
+        co_return context.fail("no server " + args[1] + " in " + target->id + " (see list)",
+                               kUsageError);
     }
     const std::string id = target->id;
     co_await controller->select(id, *index);
-    std::cout << "Selected " << controller->currentServer()->name << "\n";
+    context.out() << "Selected " << controller->currentServer()->name << "\n";
     co_return kOk;
 }
 
@@ -99,11 +100,11 @@ QCoro::Task<int> selectCommand(Context& context) {
 std::vector<Command> stateCommands() {
     return {
         {"settings", "[KEY VALUE]", "print the settings, or set one and print them",
-         settingsCommand},
+         settingsCommand, Access::Writes},
         {"list", "", "servers with label and latency, traffic, expiry; * marks the selection",
-         listCommand},
+         listCommand, Access::Reads},
         {"select", "SUB INDEX", "select server INDEX (from 0) of SUB (an id or a 1-based position)",
-         selectCommand},
+         selectCommand, Access::Writes},
     };
 }
 

@@ -12,19 +12,23 @@
 namespace zelvan::cli {
 namespace {
 
-// Prints the controller's pending message: a success to standard output, a failure to
-// standard error. Returns whether it was a failure; no message counts as none.
-bool reportMessage(AppController& controller) {
-    const std::optional<std::string> message = controller.takeMessage();
-    if (!message) {
-        return false;
+// Prints the controller's messages of this command: a success to standard output, a failure to
+// standard error. Returns whether there was a failure among them.
+bool printMessages(Context& context, const std::vector<Message>& messages) {
+    bool failed = false;
+    for (const Message& message : messages) {
+        if (message.ok) {
+            context.out() << message.text << "\n";
+        } else {
+            context.fail(message.text);
+            failed = true;
+        }
     }
-    if (controller.messageOk() == false) {
-        fail(*message);
-        return true;
-    }
-    std::cout << *message << "\n";
-    return false;
+    return failed;
+}
+
+bool reportMessages(Context& context) {
+    return printMessages(context, context.takeMessages());
 }
 
 // Failures that are no message of the controller's (an unreadable store, say) end the command
@@ -34,7 +38,7 @@ std::function<QCoro::Task<int>(Context&)> guarded(QCoro::Task<int> (*body)(Conte
         try {
             co_return co_await body(context);
         } catch (const std::exception& e) {
-            co_return fail(errorText(e));
+            co_return context.fail(errorText(e));
         }
     };
 }
@@ -42,42 +46,43 @@ std::function<QCoro::Task<int>(Context&)> guarded(QCoro::Task<int> (*body)(Conte
 QCoro::Task<int> addCommand(Context& context) {
     const std::vector<std::string>& args = context.args();
     if (args.size() != 1) {
-        co_return fail(
+        co_return context.fail(
             "usage: add TEXT (a link, a subscription URL, JSON, or - for standard "
             "input)",
             kUsageError);
     }
-    const std::string input = args[0] == "-" ? readInput("-") : args[0];
+    const std::string input = args[0] == "-" ? readInput(context, "-") : args[0];
     AppController* controller = co_await context.controller();
     const bool added = co_await controller->addFromText(input);
-    if (!controller->lastMessage()) {
-        co_return fail("nothing to add");  // a blank text
+    const std::vector<Message> messages = context.takeMessages();
+    if (messages.empty()) {
+        co_return context.fail("nothing to add");  // a blank text
     }
-    const bool failed = reportMessage(*controller);
+    const bool failed = printMessages(context, messages);
     co_return added && !failed ? kOk : kFailed;
 }
 
 QCoro::Task<int> removeCommand(Context& context) {
     const std::vector<std::string>& args = context.args();
     if (args.size() != 1) {
-        co_return fail("usage: remove SUB", kUsageError);
+        co_return context.fail("usage: remove SUB", kUsageError);
     }
     AppController* controller = co_await context.controller();
     const Subscription* target = findSubscriptionArg(*controller, args[0]);
     if (target == nullptr) {
-        co_return fail("no subscription " + args[0] + " (see list)", kUsageError);
+        co_return context.fail("no subscription " + args[0] + " (see list)", kUsageError);
     }
     const std::string id = target->id;
     const std::string name = target->name;
     co_await controller->removeSubscription(id);
-    std::cout << "Removed " << name << "\n";
+    context.out() << "Removed " << name << "\n";
     co_return kOk;
 }
 
 QCoro::Task<int> refreshCommand(Context& context) {
     const std::vector<std::string>& args = context.args();
     if (args.size() > 1) {
-        co_return fail("usage: refresh [SUB]", kUsageError);
+        co_return context.fail("usage: refresh [SUB]", kUsageError);
     }
     AppController* controller = co_await context.controller();
     std::vector<std::string> ids;
@@ -88,23 +93,24 @@ QCoro::Task<int> refreshCommand(Context& context) {
             }
         }
         if (ids.empty()) {
-            std::cout << "No subscription to refresh.\n";
+            context.out() << "No subscription to refresh.\n";
             co_return kOk;
         }
     } else {
         const Subscription* target = findSubscriptionArg(*controller, args[0]);
         if (target == nullptr) {
-            co_return fail("no subscription " + args[0] + " (see list)", kUsageError);
+            co_return context.fail("no subscription " + args[0] + " (see list)", kUsageError);
         }
         if (target->url.empty()) {
-            co_return fail(target->name + " holds keys added by hand: it has nothing to refresh");
+            co_return context.fail(target->name +
+                                   " holds keys added by hand: it has nothing to refresh");
         }
         ids.push_back(target->id);
     }
     bool anyFailed = false;
     for (const std::string& id : ids) {
         co_await controller->refresh(id);
-        anyFailed = reportMessage(*controller) || anyFailed;
+        anyFailed = reportMessages(context) || anyFailed;
     }
     co_return anyFailed ? kFailed : kOk;
 }
@@ -120,19 +126,19 @@ QCoro::Task<int> pingCommand(Context& context) {
         co_return co_await probeOnce(context);
     }
     if (args.size() > 1) {
-        co_return fail("usage: ping [SUB]", kUsageError);
+        co_return context.fail("usage: ping [SUB]", kUsageError);
     }
     AppController* controller = co_await context.controller();
     std::optional<std::string> only;
     if (!args.empty()) {
         const Subscription* target = findSubscriptionArg(*controller, args[0]);
         if (target == nullptr) {
-            co_return fail("no subscription " + args[0] + " (see list)", kUsageError);
+            co_return context.fail("no subscription " + args[0] + " (see list)", kUsageError);
         }
         only = target->id;
     }
     if (!controller->hasEngine()) {
-        co_return fail("The VPN core is not available: nothing was measured");
+        co_return context.fail("The VPN core is not available: nothing was measured");
     }
 
     // Live progress on standard error: servers measured so far over all servers measured.
@@ -151,29 +157,34 @@ QCoro::Task<int> pingCommand(Context& context) {
                 }
             }
         }
-        std::cerr << "\rMeasuring " << done << "/" << total << std::flush;
+        // Live only on a terminal; the window's answer comes in one piece.
+        if (!context.inWindow()) {
+            context.err() << "\rMeasuring " << done << "/" << total << std::flush;
+        }
     };
     const QMetaObject::Connection listening =
         QObject::connect(controller, &AppController::serverPingChanged, progress);
     co_await controller->pingAll(only);
     QObject::disconnect(listening);
     if (measured.empty()) {
-        std::cout << "No servers to measure.\n";
+        context.out() << "No servers to measure.\n";
         co_return kOk;
     }
-    std::cerr << "\n";
+    if (!context.inWindow()) {
+        context.err() << "\n";
+    }
 
     for (const Subscription& sub : controller->subscriptions()) {
         if (!measured.contains(sub.id)) {
             continue;
         }
-        std::cout << sub.name << "\n";
+        context.out() << sub.name << "\n";
         int index = 0;
         for (const ServerItem& server : sub.servers) {
             const std::string result = pingText(server.ping);
-            std::cout << "    " << index++ << "  "
-                      << (server.name.empty() ? "(unnamed)" : server.name) << "  "
-                      << (result.empty() ? "not measured" : result) << "\n";
+            context.out() << "    " << index++ << "  "
+                          << (server.name.empty() ? "(unnamed)" : server.name) << "  "
+                          << (result.empty() ? "not measured" : result) << "\n";
         }
     }
     co_return kOk;
@@ -181,17 +192,17 @@ QCoro::Task<int> pingCommand(Context& context) {
 
 QCoro::Task<int> jsonCommand(Context& context) {
     if (!context.args().empty()) {
-        co_return fail("usage: json", kUsageError);
+        co_return context.fail("usage: json", kUsageError);
     }
     AppController* controller = co_await context.controller();
     const std::optional<std::string> config = controller->selectedServerJson();
     if (!config) {
-        co_return fail(controller->currentServer() == nullptr
-                           ? "no server is selected"
-                           : "the seller hides this server's details, or its configuration "
-                             "cannot be read");
+        co_return context.fail(controller->currentServer() == nullptr
+                                   ? "no server is selected"
+                                   : "the seller hides this server's details, or its configuration "
+                                     "cannot be read");
     }
-    std::cout << *config << "\n";
+    context.out() << *config << "\n";
     co_return kOk;
 }
 
@@ -200,16 +211,17 @@ QCoro::Task<int> jsonCommand(Context& context) {
 std::vector<Command> subscriptionCommands() {
     return {
         {"add", "TEXT", "add a link, subscription URL, JSON or deep link (- reads standard input)",
-         guarded(addCommand)},
+         guarded(addCommand), Access::Writes},
         {"remove", "SUB", "remove a subscription (an id or a 1-based position)",
-         guarded(removeCommand)},
+         guarded(removeCommand), Access::Writes},
         {"refresh", "[SUB]", "download one subscription again, or every one",
-         guarded(refreshCommand)},
+         guarded(refreshCommand), Access::Writes},
         {"ping", "[SUB] | SOURCE [-v]",
          "measure the servers of SUB (or of every expanded subscription), or probe one\n"
          "                                server (-v shows the probe's log)",
-         guarded(pingCommand)},
-        {"json", "", "the selected server's configuration, for copying", guarded(jsonCommand)},
+         guarded(pingCommand), Access::Writes},
+        {"json", "", "the selected server's configuration, for copying", guarded(jsonCommand),
+         Access::Reads},
     };
 }
 

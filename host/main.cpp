@@ -2,7 +2,6 @@
 // the first and end.
 #include <QApplication>
 #include <QClipboard>
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QEventLoop>
@@ -23,6 +22,7 @@
 #include "core/errors.h"
 #include "core/lang.h"
 #include "host/app_window.h"
+#include "host/forwarded_commands.h"
 #include "host/single_instance.h"
 #include "host/toolkit_translations.h"
 #include "platform/notification_service.h"
@@ -74,17 +74,6 @@ CommandLine parseCommandLine(const QStringList& args) {
         }
     }
     return line;
-}
-
-// Copies over different data folders may run side by side (tests, screenshots); one user's
-// copies over the same folder may not.
-QString instanceKey(const std::filesystem::path& dataFolder) {
-    const QByteArray folder =
-        QString::fromStdString(std::filesystem::absolute(dataFolder).lexically_normal().string())
-            .toUtf8();
-    return "zelvan-" +
-           QString::fromLatin1(
-               QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16));
 }
 
 #ifdef Q_OS_UNIX
@@ -210,6 +199,8 @@ struct Tray {
 // the tunnel does not outlive the program. Bounded, so a core that will not stop cannot keep the
 // program from ending.
 constexpr std::chrono::seconds kDisconnectLimit{10};
+// A command of zelvan-cli waits this long for the window to finish loading.
+constexpr std::chrono::seconds kCommandReadyLimit{60};
 
 QCoro::Task<> disconnectThenWake(zelvan::AppController* controller, std::shared_ptr<bool> done,
                                  QPointer<QEventLoop> loop) {
@@ -260,7 +251,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    zelvan::host::SingleInstance instance(instanceKey(line.dataFolder));
+    zelvan::host::SingleInstance instance(line.dataFolder);
     if (!instance.claim(line.links)) {
         return 0;  // the running copy took the links and comes to the front
     }
@@ -274,7 +265,9 @@ int main(int argc, char** argv) {
     options.clipboardText = [] { return QGuiApplication::clipboard()->text().toStdString(); };
     options.notificationServiceFactory = zelvan::makeSystemNotificationService;
     options.openUrl = openExternally;
+    options.holdDataFolder = true;
     zelvan::AppController controller(std::move(options));
+    instance.setCommandHandler(zelvan::host::commandHandler(controller, kCommandReadyLimit));
     zelvan::ui::AppState state(controller);
     zelvan::ui::AppState::setInstance(&state);
     for (const QString& link : line.links) {

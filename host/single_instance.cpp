@@ -2,10 +2,11 @@
 
 #include <QDataStream>
 #include <QDebug>
-#include <QDir>
 #include <QLocalSocket>
-#include <QStandardPaths>
+#include <QPointer>
 #include <QThread>
+
+#include "async/detach.h"
 
 #ifdef Q_OS_WIN
 #include "host/single_instance_windows.h"
@@ -16,11 +17,6 @@ namespace {
 
 constexpr int kConnectWaitMs = 1000;
 constexpr int kAttempts = 5;
-
-QString runtimeFolder() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return folder.isEmpty() ? QDir::tempPath() : folder;
-}
 
 #ifdef Q_OS_WIN
 // Windows allows one copy per logon session, also over another data folder: that copy comes to
@@ -36,9 +32,10 @@ bool sessionTakenByAnotherCopy() {
 
 }  // namespace
 
-SingleInstance::SingleInstance(const QString& key, QObject* parent)
-    : QObject(parent), socketPath_(runtimeFolder() + "/" + key + ".sock") {
-    lock_ = std::make_unique<QLockFile>(runtimeFolder() + "/" + key + ".lock");
+SingleInstance::SingleInstance(const std::filesystem::path& dataFolder, QObject* parent)
+    : QObject(parent), socketPath_(data_folder::socketPath(dataFolder)) {
+    lock_ = std::make_unique<QLockFile>(QString::fromStdU16String(
+        (std::filesystem::absolute(dataFolder) / ".window.lock").u16string()));
     // A live first copy never lets go; a dead one is recognised by its process id.
     lock_->setStaleLockTime(0);
     server_.setSocketOptions(QLocalServer::UserAccessOption);
@@ -104,20 +101,57 @@ bool SingleInstance::sendTo(const QStringList& links) {
 void SingleInstance::onConnection() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
         auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QLocalSocket::readyRead, socket,
-                [socket, buffer] { buffer->append(socket->readAll()); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
+        auto handled = std::make_shared<bool>(false);
+        // The whole message, once it is there: a command is answered on the same connection, so
+        // its sender cannot close it first as a later start of the window does.
+        const auto take = [this, socket, buffer, handled](bool closed) {
+            if (*handled) {
+                return;
+            }
             buffer->append(socket->readAll());
             QDataStream in(*buffer);
-            QStringList links;
-            in >> links;
-            if (in.status() != QDataStream::Ok) {
-                links.clear();  // a damaged message still brings the window up
+            QStringList message;
+            in.startTransaction();
+            in >> message;
+            const bool complete = in.commitTransaction();
+            if (!complete && !closed) {
+                return;  // more is on its way
             }
+            *handled = true;
+            if (complete) {
+                if (std::optional<ForwardedCommand> command =
+                        owner_protocol::decodeCommand(message)) {
+                    detach(answerCommand(socket, std::move(*command)), "command: ");
+                    return;
+                }
+            } else {
+                message.clear();  // a damaged message still brings the window up
+            }
+            socket->disconnectFromServer();
+            emit activated(message);
+        };
+        connect(socket, &QLocalSocket::readyRead, socket, [take] { take(false); });
+        connect(socket, &QLocalSocket::disconnected, this, [socket, take] {
+            take(true);
             socket->deleteLater();
-            emit activated(links);
         });
     }
+}
+
+QCoro::Task<> SingleInstance::answerCommand(QLocalSocket* socket, ForwardedCommand command) {
+    QPointer<QLocalSocket> alive(socket);
+    CommandOutcome outcome;
+    if (commandHandler_) {
+        outcome = co_await commandHandler_(std::move(command));
+    } else {
+        outcome.status = 1;
+        outcome.err = "zelvan-cli: the window takes no commands\n";
+    }
+    if (!alive) {
+        co_return;  // the client went away; the command was carried out all the same
+    }
+    alive->write(owner_protocol::encodeOutcome(outcome));
+    alive->disconnectFromServer();
 }
 
 }  // namespace zelvan::host

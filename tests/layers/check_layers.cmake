@@ -16,7 +16,7 @@ set(allowed_async    text models core async)
 set(allowed_platform text models core async platform)
 set(allowed_services text models core async platform services)
 set(allowed_ui       text models core async platform services ui)
-set(allowed_host     text models core async platform services ui host)
+set(allowed_host     text models core async platform services ui cli host)
 set(allowed_cli      text models core async platform services cli)
 
 set(layer_dirs

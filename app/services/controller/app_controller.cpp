@@ -67,6 +67,11 @@ AppController::~AppController() {
 }
 
 QCoro::Task<> AppController::init() {
+    if (options_.holdDataFolder) {
+        // A command-line client may be changing the data: the loading page waits for it.
+        folderLock_ = std::make_unique<DataFolderLock>(options_.dataFolder);
+        co_await folderLock_->acquire();
+    }
     deviceInfo_["os"] = options_.deviceOs;
     try {
         describeDevice(deviceInfo_, options_.deviceFacts());

@@ -26,6 +26,7 @@
 #include "services/engine/vpn_engine.h"
 #include "services/provider/notifications.h"
 #include "services/provider/provider_platform.h"
+#include "services/store/data_folder.h"
 #include "services/store/storage.h"
 #include "services/subscriptions/subscription_service.h"
 
@@ -70,6 +71,9 @@ public:
     struct Options {
         // Where the secure store keeps its values.
         std::filesystem::path dataFolder = SecureStore::defaultFolder();
+        // Own the data folder for the controller's whole life (the window): start-up waits until
+        // no command-line client holds it.
+        bool holdDataFolder = false;
         // Makes the engine on first use; without one, connecting fails with a clear message
         // and nothing is measured.
         EngineFactory engineFactory;
@@ -267,6 +271,7 @@ private:
     QCoro::Task<> backUpUnreadable(std::string key, std::string text, std::string reason);
 
     Options options_;
+    std::unique_ptr<DataFolderLock> folderLock_;
     SecureStore store_;
     std::unique_ptr<ProviderPlatform> api_;
     std::unique_ptr<SubscriptionService> subs_;

@@ -1,0 +1,155 @@
+// One owner per data folder: with a window running, zelvan-cli's changes are carried out by the
+// window; without one, commands that change the data take turns.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include "models/subscription.h"
+#include "services/store/data_folder.h"
+#include "services/store/storage.h"
+#include "support/cli_process.h"
+
+namespace zelvan {
+namespace {
+
+using testing::CliRun;
+
+QString link(const QString& name) {
+    return "vless://0b4c6a1e-1d1f-4f5e-9a41-3c2f3e4d5a6b@127.0.0.1:9?type=tcp#" + name;
+}
+
+class DataFolderOwnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SecureStore(data.path().toStdString())
+            .writeNow("settings", R"({"language":"en",)"
+                                  R"("pingUrl":"http://127.0.0.1:9/"})");
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        // No core: the window's measurements of new servers fail at once, on this machine only.
+        environment.insert("ZELVAN_CORE_DIR", emptyCoreDir.path());
+        environment.insert("ZELVAN_CHECK_URL", "http://127.0.0.1:9/");
+        environment.insert("ZELVAN_FALLBACK_CHECK_URL", "http://127.0.0.1:9/");
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + data.filePath("no-bus"));
+        environment.remove("XDG_RUNTIME_DIR");
+    }
+
+    void TearDown() override {
+        if (window && window->state() != QProcess::NotRunning) {
+            window->terminate();
+            window->waitForFinished(15000);
+        }
+    }
+
+    std::unique_ptr<QProcess> start(const QString& program, const QStringList& args) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->start(program, QStringList{"--data-dir", data.path()} + args);
+        return process;
+    }
+
+    // Runs every process to its end while the event loop turns.
+    static void finish(const std::vector<QProcess*>& processes) {
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired() &&
+               std::any_of(processes.begin(), processes.end(), [](QProcess* process) {
+                   return process->state() != QProcess::NotRunning;
+               })) {
+            for (QProcess* process : processes) {
+                process->waitForFinished(50);
+            }
+        }
+    }
+
+    std::set<std::string> storedServerNames() {
+        std::set<std::string> names;
+        for (const Subscription& sub : Subscription::decodeList(
+                 SecureStore(data.path().toStdString()).readNow("subscriptions"))) {
+            for (const ServerItem& server : sub.servers) {
+                names.insert(server.name);
+            }
+        }
+        return names;
+    }
+
+    bool waitFor(const std::function<bool()>& condition, int ms) {
+        QDeadlineTimer deadline(ms);
+        while (!condition()) {
+            if (deadline.hasExpired()) {
+                return false;
+            }
+            QThread::msleep(50);
+        }
+        return true;
+    }
+
+    QTemporaryDir data;
+    QTemporaryDir emptyCoreDir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    std::unique_ptr<QProcess> window;
+};
+
+TEST_F(DataFolderOwnerTest, TheRunningWindowCarriesOutEveryAddition) {
+    window = start(ZELVAN_WINDOW_PATH, {});
+    const QString socket = data_folder::socketPath(data.path().toStdString());
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(socket); }, 20000))
+        << window->readAllStandardError().toStdString();
+
+    auto first = start(ZELVAN_CLI_PATH, {"add", link("Alpha")});
+    auto second = start(ZELVAN_CLI_PATH, {"add", link("Beta")});
+    auto deepLink = start(ZELVAN_WINDOW_PATH, {link("Gamma")});
+    finish({first.get(), second.get(), deepLink.get()});
+    for (QProcess* cli : {first.get(), second.get()}) {
+        EXPECT_EQ(cli->exitCode(), 0) << cli->readAllStandardError().toStdString();
+        EXPECT_NE(cli->readAllStandardOutput().toStdString().find("added"), std::string::npos);
+    }
+    EXPECT_EQ(deepLink->exitCode(), 0) << "the later start handed its link over and ended";
+
+    const std::set<std::string> all{"Alpha", "Beta", "Gamma"};
+    EXPECT_TRUE(waitFor([&] { return storedServerNames() == all; }, 20000));
+
+    // What the window keeps in memory is what it stores: nothing is lost when it ends.
+    window->terminate();
+    ASSERT_TRUE(window->waitForFinished(15000));
+    EXPECT_EQ(storedServerNames(), all);
+}
+
+TEST_F(DataFolderOwnerTest, WithoutAWindowCommandsTakeTurns) {
+    std::vector<std::unique_ptr<QProcess>> adds;
+    for (const char* name : {"One", "Two", "Three"}) {
+        adds.push_back(start(ZELVAN_CLI_PATH, {"add", link(name)}));
+    }
+    finish({adds[0].get(), adds[1].get(), adds[2].get()});
+    for (const auto& add : adds) {
+        EXPECT_EQ(add->exitCode(), 0) << add->readAllStandardError().toStdString();
+    }
+    EXPECT_EQ(storedServerNames(), (std::set<std::string>{"One", "Two", "Three"}));
+}
+
+TEST_F(DataFolderOwnerTest, ACommandGivesUpWhileAnotherHoldsTheFolder) {
+    DataFolderLock held(data.path().toStdString());
+    ASSERT_TRUE(held.tryLock());
+    environment.insert("ZELVAN_OWNER_WAIT_MS", "300");
+    auto add = start(ZELVAN_CLI_PATH, {"add", link("Late")});
+    finish({add.get()});
+    EXPECT_EQ(add->exitCode(), 1);
+    EXPECT_NE(add->readAllStandardError().toStdString().find(
+                  "another zelvan-cli command is changing the data"),
+              std::string::npos);
+    EXPECT_TRUE(storedServerNames().empty());
+
+    // Reading needs no turn.
+    auto list = start(ZELVAN_CLI_PATH, {"list"});
+    finish({list.get()});
+    EXPECT_EQ(list->exitCode(), 0) << list->readAllStandardError().toStdString();
+}
+
+}  // namespace
+}  // namespace zelvan
