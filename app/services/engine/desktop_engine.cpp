@@ -10,7 +10,6 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
@@ -25,7 +24,7 @@
 #include "core/engine/traffic_counters.h"
 #include "core/errors.h"
 #include "core/lang.h"
-#include "platform/core_containment.h"
+#include "platform/process_spawn.h"
 #include "platform/system_commands.h"
 #include "services/engine/core_log_file.h"
 #include "services/engine/core_process.h"
@@ -414,23 +413,29 @@ QCoro::Task<std::string> DesktopEngine::coreVersion() {
     if (!QFileInfo(executable).isFile()) {
         co_return "";
     }
-    auto process = std::make_unique<QProcess>();
+    auto process = std::make_unique<SpawnedProcess>();
     auto ended = std::make_shared<OneShot>();
-    // Qt's process signals are private and cannot be awaited directly.
-    QObject::connect(
-        process.get(), &QProcess::finished, ended.get(),
-        [ended](int, QProcess::ExitStatus status) { ended->give(status == QProcess::NormalExit); });
-    QObject::connect(process.get(), &QProcess::errorOccurred, ended.get(),
-                     [ended](QProcess::ProcessError) { ended->give(false); });
-    process->setWorkingDirectory(coreDir_);
-    CoreContainment::prepare(*process);
-    process->start(executable, {"version"});
+    auto output = std::make_shared<QByteArray>();
+    QObject::connect(process.get(), &SpawnedProcess::output, ended.get(),
+                     [output](SpawnedProcess::Stream stream, const QByteArray& data) {
+                         if (stream == SpawnedProcess::Stream::Output) {
+                             *output += data;
+                         }
+                     });
+    QObject::connect(process.get(), &SpawnedProcess::finished, ended.get(),
+                     [ended](int, bool normal) { ended->give(normal); });
+    QObject::connect(process.get(), &SpawnedProcess::startFailed, ended.get(),
+                     [ended] { ended->give(false); });
+    SpawnRequest request;
+    request.program = executable;
+    request.arguments = {"version"};
+    request.workingDirectory = coreDir_;
+    process->start(request);
+    process->closeInput();
     if (!co_await ended->wait(options_.versionWait)) {
-        process->kill();
         co_return "";
     }
-    const QString output = QString::fromUtf8(process->readAllStandardOutput());
-    co_return output.section('\n', 0, 0).trimmed().toStdString();
+    co_return QString::fromUtf8(*output).section('\n', 0, 0).trimmed().toStdString();
 }
 
 std::string DesktopEngine::logs() const {
