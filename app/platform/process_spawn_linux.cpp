@@ -293,18 +293,14 @@ private:
     void fail(const QString& message) { emit owner_->startFailed(message); }
 
     // The launcher's report: end-of-file once the program runs, two ints when it could not run.
-    // `atExit`: the launcher has ended, so the report is complete once its guard lets go of it.
+    // `atExit`: the child has ended, and with it the report's last holder.
     void readReport(bool atExit) {
         if (report_ < 0) {
             return;
         }
-        if (atExit) {
-            pollfd ready = {report_, POLLIN, 0};
-            ::poll(&ready, 1, kReapLimitMs);
-        }
         int failure[2] = {0, 0};
         const ssize_t got = ::read(report_, failure, sizeof failure);
-        // At the exit a report still open means a guard that hangs on to it; the program ran.
+        // Not yet settled; at the exit an empty report can only mean the exec went through.
         if (got < 0 && errno == EAGAIN && !atExit) {
             return;
         }

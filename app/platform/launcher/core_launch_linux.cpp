@@ -53,12 +53,6 @@ void closeRange(unsigned first, unsigned last) {
 }
 
 [[noreturn]] void runGuard(int pidfd) {
-    // Keep nothing else open: a pipe held here would keep the core's input or output open.
-    const auto fd = static_cast<unsigned>(pidfd);
-    closeRange(0, kLifeline - 1);
-    closeRange(kLifeline + 1, fd - 1);
-    closeRange(fd + 1, ~0U);
-
     // A terminal's Ctrl-C or hang-up reaches the whole process group; the guard must stay until
     // the application or the core is gone.
     struct sigaction action = {};
@@ -97,6 +91,12 @@ void startGuard() {
         fail(kContain, errno);
     }
     if (middle == 0) {
+        // The guard keeps nothing else open: a pipe held there would keep the core's input or
+        // output open, and the start report would wait for the guard to be scheduled.
+        const auto fd = static_cast<unsigned>(pidfd);
+        closeRange(0, kLifeline - 1);
+        closeRange(kLifeline + 1, fd - 1);
+        closeRange(fd + 1, ~0U);
         const pid_t guard = ::fork();
         if (guard == 0) {
             runGuard(pidfd);

@@ -57,8 +57,7 @@ SpawnRequest fakeCore(const QString& script) {
     return request;
 }
 
-// Processes other than this one that hold a pidfd naming `pid`: the guards watching it. (A guard
-// fresh from its fork may for a moment still hold copies of its launcher's descriptors.)
+// Processes other than this one that hold a pidfd naming `pid`: the guards watching it.
 int guardsOf(qint64 pid) {
     int found = 0;
     const QString self = QString::number(QCoreApplication::applicationPid());
