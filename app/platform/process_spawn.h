@@ -5,7 +5,8 @@
 // happens on the thread that owns the object, through its event loop.
 //
 // Linux starts the child without copying the application's memory (a copy of a large graphical
-// process per core costs more than the core's whole start).
+// process per core costs more than the core's whole start). Start children from the application's
+// main thread: the kernel's parent-death signal follows the thread that started the child.
 
 #include <QByteArray>
 #include <QObject>
