@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "async/signal_wait.h"
-#include "platform/core_containment.h"
 
 namespace zelvan {
 namespace {
@@ -21,65 +20,61 @@ std::shared_ptr<CoreProcess> CoreProcess::create(QString executable, QString cor
 
 CoreProcess::CoreProcess(QString executable, QString coreDir)
     : executable_(std::move(executable)), coreDir_(std::move(coreDir)) {
-    process_.setProgram(executable_);
-    process_.setArguments({"run", "-c", "stdin:"});
-    process_.setWorkingDirectory(coreDir_);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XRAY_LOCATION_ASSET", coreDir_);
-    process_.setProcessEnvironment(env);
-    CoreContainment::prepare(process_);
-    QObject::connect(&process_, &QProcess::readyReadStandardOutput, this,
-                     [this] { readOutput(QProcess::StandardOutput, false); });
-    QObject::connect(&process_, &QProcess::readyReadStandardError, this,
-                     [this] { readOutput(QProcess::StandardError, false); });
-    QObject::connect(&process_, &QProcess::finished, this, &CoreProcess::handleFinished);
-    QObject::connect(&process_, &QProcess::stateChanged, this,
-                     [this](QProcess::ProcessState state) {
-                         if (state != QProcess::Starting) {
-                             emit startSettled();
-                         }
+    QObject::connect(&process_, &SpawnedProcess::started, this, [this] {
+        startSettled_ = true;
+        emit startSettled();
+    });
+    QObject::connect(&process_, &SpawnedProcess::startFailed, this, [this](const QString& why) {
+        startSettled_ = true;
+        startFailure_ = why;
+        emit startSettled();
+    });
+    QObject::connect(&process_, &SpawnedProcess::output, this,
+                     [this](SpawnedProcess::Stream stream, const QByteArray& data) {
+                         LineSplitter& splitter =
+                             stream == SpawnedProcess::Stream::Output ? stdout_ : stderr_;
+                         emitLines(splitter.feed(data));
                      });
+    QObject::connect(&process_, &SpawnedProcess::finished, this, &CoreProcess::handleFinished);
 }
 
 CoreProcess::~CoreProcess() {
-    // A process still running is killed by QProcess on destruction; its last signals must not
-    // reach this half-destroyed object.
+    // The process's last signals must not reach this half-destroyed object; the process kills a
+    // child that still runs.
     QObject::disconnect(&process_, nullptr, this, nullptr);
-    if (process_.state() != QProcess::NotRunning) {
-        process_.kill();
-        process_.waitForFinished(1000);
-    }
 }
 
 QCoro::Task<> CoreProcess::start() {
     QPointer<CoreProcess> self(this);
-    process_.start();
-    // Waits for the outcome itself: a failed start ends the wait at once, where waiting for
-    // "started" alone would sit out its whole time limit.
-    while (self && process_.state() == QProcess::Starting) {
+    SpawnRequest request;
+    request.program = executable_;
+    request.arguments = {"run", "-c", "stdin:"};
+    request.workingDirectory = coreDir_;
+    request.environment = {{"XRAY_LOCATION_ASSET", coreDir_}};
+    process_.start(request);
+    // A failed start may settle at once, where waiting for the signal alone would sit out its
+    // whole time limit.
+    while (self && !startSettled_) {
         co_await SignalWait::wait(this, &CoreProcess::startSettled, kStartLimit);
     }
     if (!self) {
         co_return;
     }
-    if (process_.state() != QProcess::Running) {
-        throw std::runtime_error(executable_.toStdString() + ": " +
-                                 process_.errorString().toStdString());
+    if (!startFailure_.isEmpty()) {
+        throw std::runtime_error(startFailure_.toStdString());
     }
-    // Without containment the core still runs; it may then outlive an abnormal end of ours.
-    CoreContainment::attach(process_.processId());
 }
 
 QCoro::Task<> CoreProcess::writeConfig(std::string config) {
-    // QProcess sends buffered input on its own and closes the channel once all of it is out;
-    // waiting here would hang on a core that never reads its input.
-    process_.write(config.data(), static_cast<qint64>(config.size()));
-    process_.closeWriteChannel();
+    // Written as the core reads it, and closed once all of it is out; waiting here would hang on
+    // a core that never reads its input.
+    process_.write(QByteArray::fromStdString(config));
+    process_.closeInput();
     co_return;
 }
 
 void CoreProcess::kill() {
-    if (process_.state() != QProcess::NotRunning) {
+    if (!exited_) {
         process_.kill();
     }
 }
@@ -95,15 +90,6 @@ QCoro::Task<int> CoreProcess::waitExit(std::chrono::milliseconds limit) {
     co_return exitCode_;
 }
 
-void CoreProcess::readOutput(QProcess::ProcessChannel channel, bool last) {
-    process_.setReadChannel(channel);
-    LineSplitter& splitter = channel == QProcess::StandardOutput ? stdout_ : stderr_;
-    emitLines(splitter.feed(process_.readAll()));
-    if (last) {
-        emitLines(splitter.finish());
-    }
-}
-
 void CoreProcess::emitLines(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
         if (onLine) {
@@ -112,14 +98,14 @@ void CoreProcess::emitLines(const std::vector<std::string>& lines) {
     }
 }
 
-void CoreProcess::handleFinished(int exitCode, QProcess::ExitStatus status) {
+void CoreProcess::handleFinished(int exitCode, bool normal) {
     if (exited_) {
         return;
     }
-    readOutput(QProcess::StandardOutput, true);
-    readOutput(QProcess::StandardError, true);
+    emitLines(stdout_.finish());
+    emitLines(stderr_.finish());
     exited_ = true;
-    exitCode_ = status == QProcess::NormalExit ? exitCode : kAbnormalExit;
+    exitCode_ = normal ? exitCode : kAbnormalExit;
     if (onExit) {
         onExit(exitCode_);
     }

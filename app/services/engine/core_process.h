@@ -4,12 +4,12 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QProcess>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/process_spawn.h"
 #include "services/engine/line_splitter.h"
 
 namespace zelvan {
@@ -41,24 +41,25 @@ public:
     QCoro::Task<int> waitExit(std::chrono::milliseconds limit);
 
     bool exited() const { return exited_; }
-    qint64 pid() const { return process_.processId(); }
+    qint64 pid() const { return process_.pid(); }
 
 signals:
     void ended();
-    // QProcess left its starting state (Qt's own signal cannot be awaited: it is private).
+    // The start succeeded or failed.
     void startSettled();
 
 private:
     CoreProcess(QString executable, QString coreDir);
-    void readOutput(QProcess::ProcessChannel channel, bool last);
-    void handleFinished(int exitCode, QProcess::ExitStatus status);
+    void handleFinished(int exitCode, bool normal);
     void emitLines(const std::vector<std::string>& lines);
 
     QString executable_;
     QString coreDir_;
-    QProcess process_;
+    SpawnedProcess process_;
     LineSplitter stdout_;
     LineSplitter stderr_;
+    bool startSettled_ = false;
+    QString startFailure_;
     bool exited_ = false;
     int exitCode_ = kAbnormalExit;
 };

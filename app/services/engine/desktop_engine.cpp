@@ -1,16 +1,15 @@
 #include "services/engine/desktop_engine.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
@@ -25,10 +24,11 @@
 #include "core/engine/traffic_counters.h"
 #include "core/errors.h"
 #include "core/lang.h"
-#include "platform/core_containment.h"
+#include "platform/process_spawn.h"
 #include "platform/system_commands.h"
 #include "services/engine/core_log_file.h"
 #include "services/engine/core_process.h"
+#include "services/engine/probe_worker.h"
 
 namespace zelvan {
 namespace {
@@ -40,6 +40,19 @@ struct StartAttempt {
     // The core ended while it was still the connection's core: nobody stopped it.
     bool endedByItself = false;
 };
+
+// The error a probe's failure stands for, as the probe reports it.
+std::exception_ptr probeError(const ProbeFailure& failure) {
+    switch (failure.kind) {
+        case ProbeFailure::Kind::NoResponse:
+            return std::make_exception_ptr(MessageError(tr("нет ответа", "no response")));
+        case ProbeFailure::Kind::HttpStatus:
+            return std::make_exception_ptr(MessageError("HTTP " + std::to_string(failure.status)));
+        case ProbeFailure::Kind::Other:
+            break;
+    }
+    return std::make_exception_ptr(std::runtime_error(failure.text));
+}
 
 MessageError startError(const StartAttempt& attempt) {
     if (attempt.adapterExists) {
@@ -341,72 +354,33 @@ QCoro::Task<> DesktopEngine::_waitPort(int port, std::shared_ptr<bool> exited, D
         zelvan::tr("ядро не открыло порт за 10 с", "core did not open the port in 10 s"));
 }
 
-QCoro::Task<> DesktopEngine::_get(QNetworkAccessManager* client, std::string url,
-                                  std::chrono::milliseconds limit) {
-    const QNetworkRequest request(QUrl(QString::fromStdString(url)));
-    std::unique_ptr<QNetworkReply> reply(client->get(request));
-    if (!co_await SignalWait::wait(reply.get(), &QNetworkReply::finished, limit)) {
-        reply->abort();
-        throw MessageError(zelvan::tr("нет ответа", "no response"));
-    }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status >= 400) {
-        throw MessageError("HTTP " + std::to_string(status));
-    }
-    if (reply->error() == QNetworkReply::TimeoutError ||
-        reply->error() == QNetworkReply::OperationCanceledError) {
-        throw MessageError(zelvan::tr("нет ответа", "no response"));
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        throw std::runtime_error(reply->errorString().toStdString());
-    }
-    reply->readAll();
-}
-
 QCoro::Task<std::int64_t> DesktopEngine::measure(int port, std::string prefix, Deadline deadline) {
-    using std::chrono::milliseconds;
-    const auto remaining = [deadline] {
-        const auto left =
-            std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left <= milliseconds(0)) {
-            throw MessageError(zelvan::tr("нет ответа", "no response"));
-        }
-        return left;
-    };
-    QPointer<DesktopEngine> self(this);
-    // The client lives only for this probe; dropping it abandons its connections.
-    auto client = std::make_unique<QNetworkAccessManager>();
-    client->setProxy(
-        QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", static_cast<quint16>(port)));
     // Every request carries its own limit (the time left), which covers connecting too.
     const std::string pingUrl = getSettings_().pingUrl;
-    std::string url = pingUrl.empty() ? options_.primaryCheckUrl : pingUrl;
-
-    std::string warmUpFailure;
-    try {
-        co_await _get(client.get(), url, remaining());
-    } catch (const std::exception& e) {
-        warmUpFailure = errorText(e);
-        if (std::chrono::steady_clock::now() + options_.fallbackMinRemaining > deadline) {
-            throw;
-        }
+    ProbeRequest request;
+    request.proxyPort = port;
+    request.url = pingUrl.empty() ? options_.primaryCheckUrl : pingUrl;
+    request.fallbackUrl = options_.fallbackCheckUrl;
+    request.deadline = deadline;
+    request.fallbackMinRemaining = options_.fallbackMinRemaining;
+    if (!probeWorker_) {
+        probeWorker_ = std::make_unique<ProbeWorker>();
     }
+    QPointer<DesktopEngine> self(this);
+    const QFuture<ProbeOutcome> measured = probeWorker_->measure(request);
+    const ProbeOutcome outcome = co_await measured;
     if (!self) {
         co_return -1;
     }
-    if (!warmUpFailure.empty()) {
-        _addLog(prefix + url + ": " + warmUpFailure + " — пробую запасной адрес");
-        url = options_.fallbackCheckUrl;
-        co_await _get(client.get(), url, remaining());
+    if (outcome.fellBackAfter) {
+        _addLog(prefix + request.url + ": " + errorText(probeError(*outcome.fellBackAfter)) +
+                " — пробую запасной адрес");
     }
-    QElapsedTimer stopwatch;
-    stopwatch.start();
-    co_await _get(client.get(), url, remaining());
-    const std::int64_t elapsed = stopwatch.elapsed();
-    if (self) {
-        _addLog(prefix + std::to_string(elapsed) + " мс");
+    if (outcome.failure) {
+        std::rethrow_exception(probeError(*outcome.failure));
     }
-    co_return elapsed;
+    _addLog(prefix + std::to_string(*outcome.elapsedMs) + " мс");
+    co_return *outcome.elapsedMs;
 }
 
 QCoro::Task<std::string> DesktopEngine::coreVersion() {
@@ -414,23 +388,29 @@ QCoro::Task<std::string> DesktopEngine::coreVersion() {
     if (!QFileInfo(executable).isFile()) {
         co_return "";
     }
-    auto process = std::make_unique<QProcess>();
+    auto process = std::make_unique<SpawnedProcess>();
     auto ended = std::make_shared<OneShot>();
-    // Qt's process signals are private and cannot be awaited directly.
-    QObject::connect(
-        process.get(), &QProcess::finished, ended.get(),
-        [ended](int, QProcess::ExitStatus status) { ended->give(status == QProcess::NormalExit); });
-    QObject::connect(process.get(), &QProcess::errorOccurred, ended.get(),
-                     [ended](QProcess::ProcessError) { ended->give(false); });
-    process->setWorkingDirectory(coreDir_);
-    CoreContainment::prepare(*process);
-    process->start(executable, {"version"});
+    auto output = std::make_shared<QByteArray>();
+    QObject::connect(process.get(), &SpawnedProcess::output, ended.get(),
+                     [output](SpawnedProcess::Stream stream, const QByteArray& data) {
+                         if (stream == SpawnedProcess::Stream::Output) {
+                             *output += data;
+                         }
+                     });
+    QObject::connect(process.get(), &SpawnedProcess::finished, ended.get(),
+                     [ended](int, bool normal) { ended->give(normal); });
+    QObject::connect(process.get(), &SpawnedProcess::startFailed, ended.get(),
+                     [ended] { ended->give(false); });
+    SpawnRequest request;
+    request.program = executable;
+    request.arguments = {"version"};
+    request.workingDirectory = coreDir_;
+    process->start(request);
+    process->closeInput();
     if (!co_await ended->wait(options_.versionWait)) {
-        process->kill();
         co_return "";
     }
-    const QString output = QString::fromUtf8(process->readAllStandardOutput());
-    co_return output.section('\n', 0, 0).trimmed().toStdString();
+    co_return QString::fromUtf8(*output).section('\n', 0, 0).trimmed().toStdString();
 }
 
 std::string DesktopEngine::logs() const {

@@ -17,12 +17,11 @@
 #include "build_config.h"
 #include "services/engine/vpn_engine.h"
 
-class QNetworkAccessManager;
-
 namespace zelvan {
 
 class CoreLogFile;
 class CoreProcess;
+class ProbeWorker;
 
 class DesktopEngine : public QObject, public VpnEngine {
     Q_OBJECT
@@ -104,10 +103,8 @@ private:
 
     // Waits until something accepts connections on the probe's port.
     QCoro::Task<> _waitPort(int port, std::shared_ptr<bool> exited, Deadline deadline);
-    // One GET within `limit`; throws on a failure or a status of 400 and above.
-    static QCoro::Task<> _get(QNetworkAccessManager* client, std::string url,
-                              std::chrono::milliseconds limit);
-    // The warm-up and the timed request through the probe's proxy.
+    // The warm-up and the timed request through the probe's proxy, timed on the probe worker's
+    // thread.
     QCoro::Task<std::int64_t> measure(int port, std::string prefix, Deadline deadline);
     void _emit(ConnectionState state);
     void _startTicker();
@@ -122,6 +119,8 @@ private:
     std::shared_ptr<CoreLogFile> logFile_;
     std::shared_ptr<CoreProcess> coreProcess_;
     std::set<std::shared_ptr<CoreProcess>> probes_;
+    // Made on the first probe; engines that never probe start no thread.
+    std::unique_ptr<ProbeWorker> probeWorker_;
     QTimer ticker_;
     std::optional<std::chrono::steady_clock::time_point> startedAt_;
     int statsPort_ = 0;
