@@ -104,7 +104,7 @@ struct Fixture {
     void tick() {
         ++ticks;
         CoreStatus status;
-        status.state = ConnectionState::Connected;
+        status.state = zelvan::ConnectionState::Connected;
         const int s = ticks % 86'400;
         char duration[16];
         std::snprintf(duration, sizeof duration, "%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "core/errors.h"
+#include "platform/log_folder.h"
+#include "services/engine/core_log_file.h"
 #include "services/engine/desktop_engine.h"
 #include "text/text.h"
 
@@ -39,7 +41,11 @@ QCoro::Task<AppController*> Context::controller() {
     if (!ownController_) {
         AppController::Options options;
         options.dataFolder = dataFolder_;
-        options.engineFactory = DesktopEngine::factory(DesktopEngine::optionsFromEnvironment());
+        DesktopEngine::Options engine = DesktopEngine::optionsFromEnvironment();
+        // The window keeps core.log; the tool's cores log beside it, so neither run cuts the
+        // other's log short.
+        engine.logFile = std::make_shared<CoreLogFile>(defaultLogFolder() + "/core-cli.log");
+        options.engineFactory = DesktopEngine::factory(std::move(engine));
         // One command, then the process ends: it connects, refreshes and measures only when
         // asked to, and awaits no push messages.
         options.backgroundRefresh = false;

@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
         } else if (scene == "pinging") {
             state.pingAll();
         } else if (scene == "message") {
-            controller._toast(zelvan::tr("Подписка обновлена", "Subscription updated"), true);
+            controller.showMessage(zelvan::tr("Подписка обновлена", "Subscription updated"), true);
         } else if (scene == "catalog") {
             QMetaObject::invokeMethod(window.window(), "openCatalog");
         } else if (scene.startsWith("add")) {

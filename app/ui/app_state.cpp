@@ -285,11 +285,11 @@ void AppState::copyJson() {
     const Subscription* sub = controller_.selectedSub();
     const ServerItem* server = controller_.currentServer();
     if (sub == nullptr || server == nullptr) {
-        controller_._toast(zelvan::tr("Сначала выберите сервер", "Select a server first"), false);
+        controller_.showMessage(zelvan::tr("Сначала выберите сервер", "Select a server first"), false);
         return;
     }
     if (sub->lockedLink || (sub->provider && sub->provider->lock)) {
-        controller_._toast(
+        controller_.showMessage(
             zelvan::tr("Настройки этого сервера закрыты продавцом — JSON скопировать нельзя",
                        "The seller has hidden this server's settings — the JSON cannot "
                        "be copied"),
@@ -298,13 +298,13 @@ void AppState::copyJson() {
     }
     const std::optional<std::string> json = controller_.selectedServerJson();
     if (!json) {
-        controller_._toast(zelvan::tr("Не удалось собрать JSON этого сервера",
+        controller_.showMessage(zelvan::tr("Не удалось собрать JSON этого сервера",
                                       "Could not build the JSON for this server"),
                            false);
         return;
     }
     QGuiApplication::clipboard()->setText(QString::fromStdString(*json));
-    controller_._toast(Lang::en() ? "JSON of \"" + server->name + "\" copied"
+    controller_.showMessage(Lang::en() ? "JSON of \"" + server->name + "\" copied"
                                   : "JSON сервера «" + server->name + "» скопирован",
                        true);
 }

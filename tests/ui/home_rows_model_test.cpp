@@ -82,7 +82,7 @@ TEST_F(HomeRowsTest, StatusTicksNeverResetTheListAndSelectionOnlyUpdatesRows) {
     for (int second = 1; second <= 5; ++second) {
         tick.duration = "00:00:0" + std::to_string(second);
         tick.downloadSpeed = 1000 * second;
-        controller_->_onStatus(tick);
+        controller_->connection().onEngineStatus(tick);
     }
     EXPECT_EQ(model.resetCount(), resets);
     EXPECT_EQ(changedRows.count(), 0);
@@ -90,7 +90,7 @@ TEST_F(HomeRowsTest, StatusTicksNeverResetTheListAndSelectionOnlyUpdatesRows) {
     EXPECT_EQ(state.duration(), "00:00:05");
 
     // Selecting while connected would reconnect; this test has no engine.
-    controller_->_onStatus(CoreStatus{});
+    controller_->connection().onEngineStatus(CoreStatus{});
     QCoro::waitFor(controller_->select("sub1", 1));
     EXPECT_EQ(model.resetCount(), resets);
     ASSERT_EQ(changedRows.count(), 1);  // the two neighbouring rows in one signal

@@ -31,18 +31,27 @@ AppController::AppController(Options options, QObject* parent)
           options_.notificationServiceFactory ? options_.notificationServiceFactory() : nullptr,
           options_.openUrl),
       connection_(
-          options_.engineFactory, [this] { return settings_; },
-          [this] { return connectTarget(); }) {
+          options_.engineFactory, [this] { return settings_; }, [this] { return connectTarget(); }),
+      latency_(latencyAccess(), options_.probeLimit) {
     connection_.beforeConnect = [this] { cancelPing(); };
+    QObject::connect(&latency_, &LatencyScheduler::runsChanged, this,
+                     &AppController::notifyListeners);
+    QObject::connect(&latency_, &LatencyScheduler::resultArrived, this,
+                     [this](const std::string& subscriptionId, int index) {
+                         // One row changed: listeners update it alone.
+                         if (!disposed_) {
+                             emit serverPingChanged(QString::fromStdString(subscriptionId), index);
+                         }
+                     });
     QObject::connect(&connection_, &Connection::statusChanged, this, [this] {
         // A status report leaves the lists as they are: listeners may skip rebuilding them.
-        if (!_disposed) {
+        if (!disposed_) {
             emit statusChanged();
             emit changed();
         }
     });
     QObject::connect(&connection_, &Connection::message, this,
-                     [this](const std::string& text, bool ok) { _toast(text, ok); });
+                     [this](const std::string& text, bool ok) { showMessage(text, ok); });
     if (!options_.deviceFacts) {
         options_.deviceFacts = readDeviceFacts;
     }
@@ -54,14 +63,11 @@ AppController::AppController(Options options, QObject* parent)
 AppController::~AppController() {
     // Work still under way ends at its next step: set before the platform's client goes, in case
     // ending its requests resumes that work at once.
-    _disposed = true;
-    // Probes waiting for a slot and the push loop's pause wake up, see that the controller is
-    // gone and end, instead of sleeping for ever.
-    for (const std::shared_ptr<Latch>& waiter : std::exchange(_pingWaiters, {})) {
-        waiter->release();
-    }
-    if (_pushWake) {
-        _pushWake->release();
+    disposed_ = true;
+    // The push loop's pause wakes up, sees that the controller is gone and ends, instead of
+    // sleeping for ever (probes waiting for a slot wake when the latency scheduler goes).
+    if (pushWake_) {
+        pushWake_->release();
     }
     api_.reset();
 }
@@ -118,7 +124,7 @@ QCoro::Task<> AppController::init() {
                  !subscriptions_.empty();
 
     const std::optional<std::string> lastPush = co_await store_.read(store_keys::kLastPushId);
-    _lastPushId = lastPush ? text::parseInt(*lastPush).value_or(0) : 0;
+    lastPushId_ = lastPush ? text::parseInt(*lastPush).value_or(0) : 0;
 
     if (std::optional<std::string> collapsed = co_await store_.read(store_keys::kCollapsed)) {
         for (std::string& id : text::split(*collapsed, ",")) {
@@ -145,16 +151,16 @@ QCoro::Task<> AppController::init() {
     }
     if (options_.backgroundRefresh) {
         detach(refreshAll(), "refresh: ");
-        _refreshTimer = std::make_unique<QTimer>();
-        _refreshTimer->setInterval(options_.refreshInterval);
-        QObject::connect(_refreshTimer.get(), &QTimer::timeout, this,
+        refreshTimer_ = std::make_unique<QTimer>();
+        refreshTimer_->setInterval(options_.refreshInterval);
+        QObject::connect(refreshTimer_.get(), &QTimer::timeout, this,
                          [this] { detach(refreshAll(), "refresh: "); });
-        _refreshTimer->start();
+        refreshTimer_->start();
     }
     detach(notifications_.init(), "notifications: ");
     if (options_.pushPolling && api_) {
         detach(pollPush(), "push: ");
-        detach(_pushLoop(), "push wait: ");
+        detach(pushLoop(), "push wait: ");
     }
 }
 
@@ -189,6 +195,27 @@ const ServerItem* AppController::currentServer() const {
         std::clamp<std::int64_t>(selectedIndex_, 0, last))];
 }
 
+LatencyScheduler::Access AppController::latencyAccess() {
+    LatencyScheduler::Access access;
+    access.engine = [this]() -> VpnEngine* { return hasEngine() ? &engine() : nullptr; };
+    access.engineIfMade = [this] { return connection_.engineIfMade(); };
+    access.find = [this](const std::string& id) { return findSub(id); };
+    // The expanded subscriptions; all of them when every one is collapsed.
+    access.defaultTargets = [this] {
+        std::vector<std::string> expanded;
+        std::vector<std::string> all;
+        for (const Subscription& sub : subscriptions_) {
+            all.push_back(sub.id);
+            if (!isCollapsed(sub.id)) {
+                expanded.push_back(sub.id);
+            }
+        }
+        return expanded.empty() ? all : expanded;
+    };
+    access.save = [this] { return saveAll(); };
+    return access;
+}
+
 std::optional<Connection::Target> AppController::connectTarget() const {
     const Subscription* sub = selectedSub();
     const ServerItem* server = currentServer();
@@ -212,8 +239,12 @@ Subscription* AppController::findSub(const std::string& id) {
     return match != subscriptions_.end() ? &*match : nullptr;
 }
 
-QCoro::Task<> AppController::_save() {
+QCoro::Task<> AppController::saveAll() {
     co_await store_.write(store_keys::kSubscriptions, Subscription::encodeList(subscriptions_));
+    co_await saveSelection();
+}
+
+QCoro::Task<> AppController::saveSelection() {
     // The stored id is that of the subscription actually shown as selected.
     if (const Subscription* sub = selectedSub()) {
         co_await store_.write(store_keys::kSelected,
@@ -225,7 +256,8 @@ QCoro::Task<> AppController::select(std::string subscriptionId, std::int64_t ind
     const bool wasConnected = status().connected();
     selectedId_ = std::move(subscriptionId);
     selectedIndex_ = index;
-    co_await _save();
+    // The list itself is unchanged: only the selection is written.
+    co_await saveSelection();
     notifyListeners();
     if (wasConnected) {
         co_await connection_.reconnect();
@@ -247,42 +279,25 @@ QCoro::Task<> AppController::finishOnboarding() {
     notifyListeners();
 }
 
-void AppController::cancelPing(std::optional<std::string> subscriptionId) {
-    const std::vector<std::string> ids =
-        subscriptionId ? std::vector<std::string>{*subscriptionId}
-                       : std::vector<std::string>(pingingIds_.begin(), pingingIds_.end());
-    bool removed = false;
-    for (const std::string& id : ids) {
-        ++_pingGeneration[id];
-        removed = pingingIds_.erase(id) > 0 || removed;
-    }
-    if (pingingIds_.empty() && connection_.engineIfMade() != nullptr) {
-        connection_.engineIfMade()->cancelPings();
-    }
-    if (removed) {
-        notifyListeners();
-    }
-}
-
 std::optional<std::string> AppController::takeMessage() {
     return std::exchange(message_, {});
 }
 
-void AppController::_toast(std::string text, bool ok) {
+void AppController::showMessage(std::string text, bool ok) {
     message_ = text;
     messageOk_ = ok;
     lastMessage_ = text;
     notifyListeners();
-    if (!_disposed) {
+    if (!disposed_) {
         emit message(QString::fromStdString(text), ok);
     }
 }
 
 void AppController::dispose() {
-    _disposed = true;
-    _refreshTimer.reset();
-    if (_pushWake) {
-        _pushWake->release();
+    disposed_ = true;
+    refreshTimer_.reset();
+    if (pushWake_) {
+        pushWake_->release();
     }
     QObject::disconnect(this, &AppController::changed, nullptr, nullptr);
 }
@@ -293,7 +308,7 @@ void AppController::writeLater(const char* key, std::string value) {
 
 void AppController::notifyListeners() {
     ++contentRevision_;
-    if (!_disposed) {
+    if (!disposed_) {
         emit changed();
     }
 }

@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +22,7 @@
 #include "models/push_message.h"
 #include "models/subscription.h"
 #include "services/controller/connection.h"
+#include "services/controller/latency_scheduler.h"
 #include "services/engine/vpn_engine.h"
 #include "services/provider/notifications.h"
 #include "services/provider/provider_platform.h"
@@ -55,12 +55,10 @@ public:
     // Every subscription is downloaded again this often.
     static constexpr std::chrono::milliseconds kRefreshInterval{1'800'000};
     // A latency probe that has not answered by then counts as failed (-1).
-    static constexpr std::chrono::milliseconds kProbeLimit{7'000};
-    // Probes running at once over all measurement runs: each one runs a core process.
-    static constexpr int kPingSlots = 6;
+    static constexpr std::chrono::milliseconds kProbeLimit = LatencyScheduler::kProbeLimit;
     // Latency values that are no measurement.
-    static constexpr std::int64_t kPingFailed = -1;
-    static constexpr std::int64_t kPingError = -2;
+    static constexpr std::int64_t kPingFailed = LatencyScheduler::kFailed;
+    static constexpr std::int64_t kPingError = LatencyScheduler::kError;
     // Without the platform's long poll, push messages are asked for this often.
     static constexpr std::chrono::milliseconds kPushPollInterval{300'000};
     // A failed long poll waits this long times the failures in a row before the next, up to
@@ -130,7 +128,7 @@ public:
     std::int64_t selectedIndex() const { return selectedIndex_; }
     bool onboarded() const { return onboarded_; }
     bool ready() const { return ready_; }
-    const std::set<std::string>& pingingIds() const { return pingingIds_; }
+    const std::set<std::string>& pingingIds() const { return latency_.pingingIds(); }
     const std::set<std::string>& refreshingIds() const { return refreshingIds_; }
     // In the order they were collapsed, which is the order they are stored in.
     const std::vector<std::string>& collapsedIds() const { return collapsedIds_; }
@@ -138,8 +136,8 @@ public:
     const std::optional<std::string>& lastMessage() const { return lastMessage_; }
     const CoreStatus& status() const { return connection_.status(); }
     Connection& connection() { return connection_; }
-    std::int64_t lastPushId() const { return _lastPushId; }
-    bool pushLoopRunning() const { return _pushLoopRunning; }
+    std::int64_t lastPushId() const { return lastPushId_; }
+    bool pushLoopRunning() const { return pushLoopRunning_; }
     // Changes with every notification except the engine's status reports, which arrive once a
     // second while connected: a view whose revision is unchanged need not rebuild its lists.
     std::uint64_t contentRevision() const { return contentRevision_; }
@@ -158,7 +156,7 @@ public:
     // A subscription by id; null when there is none (any more).
     const Subscription* findSubscription(const std::string& id) const;
     // Servers of some subscription are being measured.
-    bool pinging() const { return !pingingIds_.empty(); }
+    bool pinging() const { return latency_.pinging(); }
     bool isCollapsed(const std::string& subscriptionId) const;
     // False when a seller asks that the catalog of other sellers not be offered.
     bool showCatalog() const;
@@ -194,9 +192,13 @@ public:
     QCoro::Task<> refreshAll();
     // Measures one subscription's servers; without an id, those of the expanded subscriptions
     // (all of them when every one is collapsed). The values are stored at the end.
-    QCoro::Task<> pingAll(std::optional<std::string> subscriptionId = std::nullopt);
+    QCoro::Task<> pingAll(std::optional<std::string> subscriptionId = std::nullopt) {
+        return latency_.pingAll(std::move(subscriptionId));
+    }
     // Cancels the latency run of one subscription, or every run.
-    void cancelPing(std::optional<std::string> subscriptionId = std::nullopt);
+    void cancelPing(std::optional<std::string> subscriptionId = std::nullopt) {
+        latency_.cancelPing(std::move(subscriptionId));
+    }
     void toggleCollapsed(std::string subscriptionId);
 
     // Asks the provider platform once for new push messages and handles them: messages are
@@ -206,16 +208,18 @@ public:
     QCoro::Task<> pollPush();
 
     // 12 characters, each a digit or a lower-case Latin letter, from a secure random source.
-    static std::string _newId();
+    static std::string newId();
     // Returns the pending message and clears it; messageOk keeps its value.
     std::optional<std::string> takeMessage();
     // Shows a user message: ok for a success, false for a failure.
-    void _toast(std::string text, bool ok);
+    void showMessage(std::string text, bool ok);
     // Releases the listeners and stops the timers; does not disconnect.
     void dispose();
 
     // Persists the subscriptions and the selection.
-    QCoro::Task<> _save();
+    QCoro::Task<> saveAll();
+    // Persists the selection alone.
+    QCoro::Task<> saveSelection();
 
 signals:
     // Any state above changed, except a single latency result (serverPingChanged) and the
@@ -231,37 +235,29 @@ signals:
 private:
     // The selected server for the tunnel.
     std::optional<Connection::Target> connectTarget() const;
+    // What the latency runs read and change.
+    LatencyScheduler::Access latencyAccess();
     Subscription* findSub(const std::string& id);
     const Subscription* findSubscriptionByUrl(const std::string& url) const;
     // The first subscription without URL, locked link or seller lock; null when there is none.
-    Subscription* _localGroup();
-    QCoro::Task<bool> _addLocalServers(std::vector<ServerItem> items);
-    void _addAndSelect(Subscription subscription);
-    QCoro::Task<> _refresh(std::string subscriptionId, bool quiet);
+    Subscription* localGroup();
+    QCoro::Task<bool> addLocalServers(std::vector<ServerItem> items);
+    void addAndSelect(Subscription subscription);
+    QCoro::Task<> downloadAgain(std::string subscriptionId, bool quiet);
     // The subscription with the seller's current metadata; unchanged when the platform is
     // missing or fails.
-    QCoro::Task<Subscription> _syncProvider(Subscription subscription);
+    QCoro::Task<Subscription> syncProvider(Subscription subscription);
     // Moves the subscription to its seller's first domain.
-    static void _applyDomainChange(Subscription& subscription);
-    QCoro::Task<> _pingSub(std::string subscriptionId, std::int64_t generation);
-    // One server's probe within a measurement run.
-    QCoro::Task<> _probe(std::string subscriptionId, std::int64_t generation, std::size_t index,
-                         ServerItem server);
-    // The engine's latency for `server`, kPingFailed past the probe limit, kPingError when the
-    // probe raised an error.
-    QCoro::Task<std::int64_t> _measure(ServerItem server);
-    std::int64_t generationOf(const std::string& subscriptionId) const;
-    QCoro::Task<> _pingSlot();
-    void _pingSlotFree();
+    static void applyDomainChange(Subscription& subscription);
     void storeCollapsed();
     // The long poll for push messages, from start-up until dispose.
-    QCoro::Task<> _pushLoop();
+    QCoro::Task<> pushLoop();
     // The highest push id seen, also by another run that wrote it to the store meanwhile.
-    QCoro::Task<std::int64_t> _knownPushId();
-    QCoro::Task<> _showPushes(std::vector<PushMessage> messages);
-    QCoro::Task<> _runPushCommand(PushMessage message);
+    QCoro::Task<std::int64_t> knownPushId();
+    QCoro::Task<> showPushes(std::vector<PushMessage> messages);
+    QCoro::Task<> runPushCommand(PushMessage message);
     // Waits `delay` or until dispose, whichever comes first.
-    QCoro::Task<> _pushPause(std::chrono::milliseconds delay);
+    QCoro::Task<> pushPause(std::chrono::milliseconds delay);
     // Starts a store write that nobody waits for; a failure only reaches the debug output.
     void writeLater(const char* key, std::string value);
 
@@ -277,6 +273,7 @@ private:
     std::unique_ptr<SubscriptionService> subs_;
     Notifications notifications_;
     Connection connection_;
+    LatencyScheduler latency_;
     AppSettings settings_;
     DeviceInfo deviceInfo_;
     std::vector<Subscription> subscriptions_;
@@ -284,22 +281,17 @@ private:
     std::int64_t selectedIndex_ = 0;
     bool onboarded_ = false;
     bool ready_ = false;
-    std::set<std::string> pingingIds_;
     std::set<std::string> refreshingIds_;
     std::vector<std::string> collapsedIds_;
-    int _pingSlots = kPingSlots;
-    // Probes waiting for a slot, first in first out.
-    std::deque<std::shared_ptr<Latch>> _pingWaiters;
-    std::map<std::string, std::int64_t> _pingGeneration;
     std::optional<std::string> message_;
     std::optional<bool> messageOk_;
     std::optional<std::string> lastMessage_;
-    std::unique_ptr<QTimer> _refreshTimer;
-    std::int64_t _lastPushId = 0;
-    bool _pushLoopRunning = false;
+    std::unique_ptr<QTimer> refreshTimer_;
+    std::int64_t lastPushId_ = 0;
+    bool pushLoopRunning_ = false;
     // Released by dispose to end the push loop's pause early.
-    std::shared_ptr<Latch> _pushWake;
-    bool _disposed = false;
+    std::shared_ptr<Latch> pushWake_;
+    bool disposed_ = false;
     std::uint64_t contentRevision_ = 0;
 };
 

@@ -52,7 +52,7 @@ std::string notAVpnLink() {
 
 }  // namespace
 
-std::string AppController::_newId() {
+std::string AppController::newId() {
     static const bool sodiumReady = sodium_init() >= 0;
     if (!sodiumReady) {
         throw std::runtime_error("the secure random source is not available");
@@ -84,7 +84,7 @@ QCoro::Task<bool> AppController::addFromText(std::string input) {
         if (!inner) {
             // Broken escapes make no link; a deep link opened from outside must never fail
             // with an error nobody catches.
-            _toast(notAVpnLink(), false);
+            showMessage(notAVpnLink(), false);
             co_return false;
         }
         co_return co_await addFromText(std::move(*inner));
@@ -97,31 +97,32 @@ QCoro::Task<bool> AppController::addFromText(std::string input) {
     if (trimmed.starts_with('{') || trimmed.starts_with('[')) {
         std::vector<ServerItem> servers = SubscriptionParser::parse(trimmed);
         if (!servers.empty()) {
-            co_return co_await _addLocalServers(std::move(servers));
+            co_return co_await addLocalServers(std::move(servers));
         }
-        _toast(zelvan::tr("Не удалось прочитать JSON: нужен конфиг Xray с «outbounds»",
-                          "Could not read the JSON: an Xray config with \"outbounds\" is needed"),
-               false);
+        showMessage(
+            zelvan::tr("Не удалось прочитать JSON: нужен конфиг Xray с «outbounds»",
+                       "Could not read the JSON: an Xray config with \"outbounds\" is needed"),
+            false);
         co_return false;
     }
 
     if (SubscriptionParser::isServerLink(trimmed)) {
         std::vector<ServerItem> servers = SubscriptionParser::parse(trimmed);
         if (!servers.empty()) {
-            co_return co_await _addLocalServers(std::move(servers));
+            co_return co_await addLocalServers(std::move(servers));
         }
-        _toast(zelvan::tr("Не удалось прочитать ключ", "Could not read the key"), false);
+        showMessage(zelvan::tr("Не удалось прочитать ключ", "Could not read the key"), false);
         co_return false;
     }
 
-    _toast(notAVpnLink(), false);
+    showMessage(notAVpnLink(), false);
     co_return false;
 }
 
 QCoro::Task<bool> AppController::addFromClipboard() {
     std::string pasted = text::trim(options_.clipboardText ? options_.clipboardText() : "");
     if (pasted.empty()) {
-        _toast(zelvan::tr("Буфер обмена пуст", "The clipboard is empty"), false);
+        showMessage(zelvan::tr("Буфер обмена пуст", "The clipboard is empty"), false);
         co_return false;
     }
     co_return co_await addFromText(std::move(pasted));
@@ -149,7 +150,7 @@ QCoro::Task<bool> AppController::addLockedLink(std::string code) {
         co_return false;
     }
     if (failure) {
-        _toast(errorText(failure), false);
+        showMessage(errorText(failure), false);
     }
     notifyListeners();
     co_return added;
@@ -177,7 +178,7 @@ QCoro::Task<bool> AppController::addSubscriptionUrl(std::string url, bool locked
             co_return false;
         }
         Subscription sub;
-        sub.id = _newId();
+        sub.id = newId();
         sub.url = url;
         sub.name = result.title.value_or("");
         if (!result.title) {
@@ -192,7 +193,7 @@ QCoro::Task<bool> AppController::addSubscriptionUrl(std::string url, bool locked
         sub.supportUrl = std::move(result.supportUrl);
         sub.servers = std::move(result.servers);
         sub.updatedAt = DateTime::now();
-        sub = co_await _syncProvider(std::move(sub));
+        sub = co_await syncProvider(std::move(sub));
         if (!self) {
             co_return false;
         }
@@ -204,14 +205,14 @@ QCoro::Task<bool> AppController::addSubscriptionUrl(std::string url, bool locked
         } else {
             id = sub.id;
             const std::size_t count = sub.servers.size();
-            _addAndSelect(std::move(sub));
-            co_await _save();
+            addAndSelect(std::move(sub));
+            co_await saveAll();
             if (!self) {
                 co_return false;
             }
-            _toast(zelvan::tr("Подписка добавлена: ", "Subscription added: ") +
-                       std::to_string(count) + zelvan::tr(" серв.", " servers"),
-                   true);
+            showMessage(zelvan::tr("Подписка добавлена: ", "Subscription added: ") +
+                            std::to_string(count) + zelvan::tr(" серв.", " servers"),
+                        true);
             if (options_.measureAdded) {
                 detach(pingAll(id), "ping: ");
             }
@@ -223,9 +224,10 @@ QCoro::Task<bool> AppController::addSubscriptionUrl(std::string url, bool locked
         co_return false;
     }
     if (failure) {
-        _toast(zelvan::tr("Не удалось загрузить подписку: ", "Could not load the subscription: ") +
-                   errorText(failure),
-               false);
+        showMessage(
+            zelvan::tr("Не удалось загрузить подписку: ", "Could not load the subscription: ") +
+                errorText(failure),
+            false);
         notifyListeners();
         co_return false;
     }
@@ -244,7 +246,7 @@ const Subscription* AppController::findSubscriptionByUrl(const std::string& url)
     return match != subscriptions_.end() ? &*match : nullptr;
 }
 
-void AppController::_addAndSelect(Subscription subscription) {
+void AppController::addAndSelect(Subscription subscription) {
     selectedId_ = subscription.id;
     selectedIndex_ = 0;
     subscriptions_.push_back(std::move(subscription));
@@ -252,19 +254,19 @@ void AppController::_addAndSelect(Subscription subscription) {
     writeLater(store_keys::kOnboarded, "1");
 }
 
-Subscription* AppController::_localGroup() {
+Subscription* AppController::localGroup() {
     auto match = std::find_if(subscriptions_.begin(), subscriptions_.end(), [](const auto& sub) {
         return sub.url.empty() && !sub.lockedLink && !(sub.provider && sub.provider->lock);
     });
     return match != subscriptions_.end() ? &*match : nullptr;
 }
 
-QCoro::Task<bool> AppController::_addLocalServers(std::vector<ServerItem> items) {
+QCoro::Task<bool> AppController::addLocalServers(std::vector<ServerItem> items) {
     QPointer<AppController> self(this);
-    Subscription* group = _localGroup();
+    Subscription* group = localGroup();
     if (group == nullptr) {
         Subscription made;
-        made.id = _newId();
+        made.id = newId();
         made.name = zelvan::tr("Мои ключи", "My keys");
         subscriptions_.push_back(std::move(made));
         group = &subscriptions_.back();
@@ -309,11 +311,11 @@ QCoro::Task<bool> AppController::_addLocalServers(std::vector<ServerItem> items)
         message = zelvan::tr("Этот ключ уже есть в «", "This key is already in \"") + groupName +
                   zelvan::tr("»", "\"");
     }
-    co_await _save();
+    co_await saveAll();
     if (!self) {
         co_return true;
     }
-    _toast(std::move(message), true);
+    showMessage(std::move(message), true);
     notifyListeners();
     co_return true;
 }
@@ -335,7 +337,7 @@ QCoro::Task<> AppController::removeSubscription(std::string subscriptionId) {
             subscriptions_.empty() ? std::nullopt : std::optional(subscriptions_.front().id);
         selectedIndex_ = 0;
     }
-    co_await _save();
+    co_await saveAll();
     if (self) {
         notifyListeners();
     }

@@ -30,15 +30,15 @@ QCoro::Task<> AppController::pollPush() {
     }
     QPointer<AppController> self(this);
     try {
-        const std::int64_t since = co_await _knownPushId();
+        const std::int64_t since = co_await knownPushId();
         if (!self || !api_) {
             co_return;
         }
         std::vector<PushMessage> messages = co_await api_->pullPush(since, true);
-        if (!self || _disposed) {
+        if (!self || disposed_) {
             co_return;
         }
-        co_await _showPushes(std::move(messages));
+        co_await showPushes(std::move(messages));
     } catch (...) {
         if (self) {
             debugLine("push: " + errorText(std::current_exception()));
@@ -46,26 +46,26 @@ QCoro::Task<> AppController::pollPush() {
     }
 }
 
-QCoro::Task<> AppController::_pushLoop() {
-    if (_pushLoopRunning || !api_) {
+QCoro::Task<> AppController::pushLoop() {
+    if (pushLoopRunning_ || !api_) {
         co_return;
     }
-    _pushLoopRunning = true;
+    pushLoopRunning_ = true;
     QPointer<AppController> self(this);
     int failures = 0;
-    while (!_disposed) {
+    while (!disposed_) {
         std::chrono::milliseconds pause{0};
         try {
-            const std::int64_t since = co_await _knownPushId();
-            if (!self || _disposed) {
+            const std::int64_t since = co_await knownPushId();
+            if (!self || disposed_) {
                 break;
             }
             std::optional<std::vector<PushMessage>> answer = co_await api_->waitPush(since);
-            if (!self || _disposed) {
+            if (!self || disposed_) {
                 break;
             }
             if (answer) {
-                co_await _showPushes(std::move(*answer));
+                co_await showPushes(std::move(*answer));
                 failures = 0;
             } else {
                 // The platform has no long poll: ask now and then instead.
@@ -73,47 +73,47 @@ QCoro::Task<> AppController::_pushLoop() {
                 pause = options_.pushPollInterval;
             }
         } catch (...) {
-            if (!self || _disposed) {
+            if (!self || disposed_) {
                 break;
             }
             debugLine("push wait: " + errorText(std::current_exception()));
             ++failures;
             pause = std::min(options_.pushRetryStep * failures, options_.pushRetryLimit);
         }
-        if (!self || _disposed) {
+        if (!self || disposed_) {
             break;
         }
         if (pause.count() > 0) {
-            co_await _pushPause(pause);
+            co_await pushPause(pause);
             if (!self) {
                 break;
             }
         }
     }
     if (self) {
-        _pushLoopRunning = false;
+        pushLoopRunning_ = false;
     }
 }
 
-QCoro::Task<> AppController::_pushPause(std::chrono::milliseconds delay) {
+QCoro::Task<> AppController::pushPause(std::chrono::milliseconds delay) {
     auto wake = std::make_shared<Latch>();
-    _pushWake = wake;
+    pushWake_ = wake;
     QTimer::singleShot(delay, this, [wake] { wake->release(); });
     co_await *wake;
 }
 
-QCoro::Task<std::int64_t> AppController::_knownPushId() {
+QCoro::Task<std::int64_t> AppController::knownPushId() {
     QPointer<AppController> self(this);
     const std::optional<std::string> stored = co_await store_.read(store_keys::kLastPushId);
     const std::int64_t storedId = stored ? text::parseInt(*stored).value_or(0) : 0;
     if (!self) {
         co_return storedId;
     }
-    _lastPushId = std::max(_lastPushId, storedId);
-    co_return _lastPushId;
+    lastPushId_ = std::max(lastPushId_, storedId);
+    co_return lastPushId_;
 }
 
-QCoro::Task<> AppController::_showPushes(std::vector<PushMessage> messages) {
+QCoro::Task<> AppController::showPushes(std::vector<PushMessage> messages) {
     if (messages.empty()) {
         co_return;
     }
@@ -130,19 +130,19 @@ QCoro::Task<> AppController::_showPushes(std::vector<PushMessage> messages) {
                 co_return;
             }
         }
-        _lastPushId = std::max(_lastPushId, id);
+        lastPushId_ = std::max(lastPushId_, id);
     }
     // Stored before the commands run, so a command that fails is not run again next time.
-    co_await store_.write(store_keys::kLastPushId, std::to_string(_lastPushId));
+    co_await store_.write(store_keys::kLastPushId, std::to_string(lastPushId_));
     for (PushMessage& command : commands) {
-        if (!self || _disposed) {
+        if (!self || disposed_) {
             co_return;
         }
-        co_await _runPushCommand(std::move(command));
+        co_await runPushCommand(std::move(command));
     }
 }
 
-QCoro::Task<> AppController::_runPushCommand(PushMessage message) {
+QCoro::Task<> AppController::runPushCommand(PushMessage message) {
     if (message.command != "refresh") {
         co_return;
     }
@@ -160,7 +160,7 @@ QCoro::Task<> AppController::_runPushCommand(PushMessage message) {
                 ? configText(currentServer())
                 : std::nullopt;
         co_await refresh(id, true);
-        if (!self || _disposed) {
+        if (!self || disposed_) {
             co_return;
         }
         if (!before) {

@@ -1,13 +1,11 @@
 // Refreshing subscriptions, measuring server latency and the view state of the server list.
 #include <QPointer>
-#include <QTimer>
 #include <algorithm>
 #include <map>
 #include <stdexcept>
 
 #include "async/detach.h"
 #include "async/diagnostics.h"
-#include "async/latch.h"
 #include "core/errors.h"
 #include "core/lang.h"
 #include "core/subscription/subscription_parser.h"
@@ -15,37 +13,6 @@
 #include "text/text.h"
 
 namespace zelvan {
-namespace {
-
-// The first answer of a probe: the engine's value, or the limit's.
-struct ProbeOutcome {
-    std::optional<std::int64_t> value;
-    Latch settled;
-
-    void settle(std::int64_t result) {
-        if (!value) {
-            value = result;
-            settled.release();
-        }
-    }
-};
-
-QCoro::Task<> settleWithProbe(std::shared_ptr<ProbeOutcome> outcome,
-                              QCoro::Task<std::int64_t> probe) {
-    std::int64_t result = AppController::kPingError;
-    try {
-        result = co_await std::move(probe);
-    } catch (...) {
-        debugLine("ping: " + errorText(std::current_exception()));
-    }
-    outcome->settle(result);
-}
-
-bool sameServer(const ServerItem& a, const ServerItem& b) {
-    return a.name == b.name && a.link == b.link && a.json == b.json;
-}
-
-}  // namespace
 
 // --- refresh
 
@@ -57,7 +24,7 @@ QCoro::Task<> AppController::refresh(std::string subscriptionId, bool quiet) {
         co_return;
     }
     // The servers are about to be replaced: measure the new ones afterwards instead.
-    const bool wasPinging = pingingIds_.contains(subscriptionId);
+    const bool wasPinging = pingingIds().contains(subscriptionId);
     if (wasPinging) {
         cancelPing(subscriptionId);
     }
@@ -66,7 +33,7 @@ QCoro::Task<> AppController::refresh(std::string subscriptionId, bool quiet) {
 
     std::exception_ptr failure;
     try {
-        co_await _refresh(subscriptionId, quiet);
+        co_await downloadAgain(subscriptionId, quiet);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -97,14 +64,14 @@ QCoro::Task<> AppController::refreshAll() {
     }
 }
 
-QCoro::Task<> AppController::_refresh(std::string subscriptionId, bool quiet) {
+QCoro::Task<> AppController::downloadAgain(std::string subscriptionId, bool quiet) {
     QPointer<AppController> self(this);
     // The list may change at every wait: the subscription is looked up again after each.
     const Subscription* before = findSubscription(subscriptionId);
     if (before == nullptr) {
         co_return;
     }
-    Subscription synced = co_await _syncProvider(*before);
+    Subscription synced = co_await syncProvider(*before);
     if (!self) {
         co_return;
     }
@@ -117,18 +84,18 @@ QCoro::Task<> AppController::_refresh(std::string subscriptionId, bool quiet) {
     if (sub->provider && sub->provider->revoked) {
         std::erase_if(subscriptions_,
                       [&](const Subscription& item) { return item.id == subscriptionId; });
-        co_await _save();
+        co_await saveAll();
         if (!self) {
             co_return;
         }
         // Shown even for a quiet refresh: the user must learn why the servers are gone.
-        _toast(zelvan::tr("Продавец отключил эту подписку",
-                          "The seller has disabled this subscription"),
-               false);
+        showMessage(zelvan::tr("Продавец отключил эту подписку",
+                               "The seller has disabled this subscription"),
+                    false);
         co_return;
     }
 
-    _applyDomainChange(*sub);
+    applyDomainChange(*sub);
     // The present URL first, then the same URL on each of the seller's domains.
     std::vector<std::string> candidates{sub->url};
     if (sub->provider) {
@@ -208,26 +175,27 @@ QCoro::Task<> AppController::_refresh(std::string subscriptionId, bool quiet) {
         }
         const std::size_t count = sub->servers.size();
 
-        co_await _save();
+        co_await saveAll();
         if (!self) {
             co_return;
         }
         if (!quiet) {
-            _toast(zelvan::tr("Подписка обновлена: ", "Subscription updated: ") +
-                       std::to_string(count) + zelvan::tr(" серв.", " servers"),
-                   true);
+            showMessage(zelvan::tr("Подписка обновлена: ", "Subscription updated: ") +
+                            std::to_string(count) + zelvan::tr(" серв.", " servers"),
+                        true);
         }
         notifyListeners();
         co_return;
     }
     if (!quiet && lastError) {
-        _toast(zelvan::tr("Не удалось обновить подписку: ", "Could not update the subscription: ") +
-                   errorText(lastError),
-               false);
+        showMessage(
+            zelvan::tr("Не удалось обновить подписку: ", "Could not update the subscription: ") +
+                errorText(lastError),
+            false);
     }
 }
 
-QCoro::Task<Subscription> AppController::_syncProvider(Subscription subscription) {
+QCoro::Task<Subscription> AppController::syncProvider(Subscription subscription) {
     const std::string host = subscription.host();
     if (!api_ || host.empty()) {
         co_return subscription;
@@ -241,7 +209,7 @@ QCoro::Task<Subscription> AppController::_syncProvider(Subscription subscription
     co_return subscription;
 }
 
-void AppController::_applyDomainChange(Subscription& subscription) {
+void AppController::applyDomainChange(Subscription& subscription) {
     if (!subscription.provider || subscription.provider->domains.empty()) {
         return;
     }
@@ -254,158 +222,6 @@ void AppController::_applyDomainChange(Subscription& subscription) {
         subscription.url = SubscriptionParser::withHost(subscription.url, first);
     } catch (const std::invalid_argument&) {
         // Cannot happen for a URL with a host; the subscription then stays where it is.
-    }
-}
-
-// --- latency
-
-QCoro::Task<> AppController::pingAll(std::optional<std::string> subscriptionId) {
-    QPointer<AppController> self(this);
-    if (!hasEngine()) {
-        // Nothing to measure with: the values stay as they are rather than turning into
-        // errors.
-        co_return;
-    }
-    std::vector<std::string> targets;
-    if (subscriptionId) {
-        targets.push_back(*subscriptionId);
-    } else {
-        for (const Subscription& sub : subscriptions_) {
-            if (!isCollapsed(sub.id)) {
-                targets.push_back(sub.id);
-            }
-        }
-        if (targets.empty()) {
-            for (const Subscription& sub : subscriptions_) {
-                targets.push_back(sub.id);
-            }
-        }
-    }
-    std::erase_if(targets, [&](const std::string& id) {
-        const Subscription* sub = findSubscription(id);
-        return sub == nullptr || sub->servers.empty();
-    });
-    if (targets.empty()) {
-        co_return;
-    }
-
-    std::vector<std::int64_t> generations;
-    for (const std::string& id : targets) {
-        generations.push_back(++_pingGeneration[id]);
-        pingingIds_.insert(id);
-        for (ServerItem& server : findSub(id)->servers) {
-            server.ping.reset();
-        }
-    }
-    notifyListeners();
-
-    std::vector<QCoro::Task<>> runs;
-    runs.reserve(targets.size());
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-        runs.push_back(_pingSub(targets[i], generations[i]));
-    }
-    for (QCoro::Task<>& run : runs) {
-        co_await std::move(run);
-    }
-    if (!self) {
-        co_return;
-    }
-    co_await _save();
-}
-
-QCoro::Task<> AppController::_pingSub(std::string subscriptionId, std::int64_t generation) {
-    QPointer<AppController> self(this);
-    // A copy: probes that finish at once write into the list while it is being walked.
-    std::vector<ServerItem> servers;
-    if (const Subscription* sub = findSubscription(subscriptionId)) {
-        servers = sub->servers;
-    }
-    // Every probe asks for its slot as it starts, so slots go out in list order.
-    std::vector<QCoro::Task<>> probes;
-    probes.reserve(servers.size());
-    for (std::size_t i = 0; i < servers.size(); ++i) {
-        probes.push_back(_probe(subscriptionId, generation, i, std::move(servers[i])));
-    }
-    for (QCoro::Task<>& probe : probes) {
-        co_await std::move(probe);
-    }
-    if (!self) {
-        co_return;
-    }
-    if (generationOf(subscriptionId) == generation) {
-        pingingIds_.erase(subscriptionId);
-        notifyListeners();
-    }
-}
-
-QCoro::Task<> AppController::_probe(std::string subscriptionId, std::int64_t generation,
-                                    std::size_t index, ServerItem server) {
-    QPointer<AppController> self(this);
-    co_await _pingSlot();
-    if (!self) {
-        co_return;
-    }
-    // A cancelled or superseded run passes its slot on without probing.
-    if (generationOf(subscriptionId) == generation) {
-        const std::int64_t value = co_await _measure(server);
-        if (!self) {
-            co_return;
-        }
-        Subscription* sub = findSub(subscriptionId);
-        if (generationOf(subscriptionId) == generation && sub != nullptr &&
-            index < sub->servers.size() && sameServer(sub->servers[index], server)) {
-            sub->servers[index].ping = value;
-            // One row changed: listeners update it alone instead of rebuilding the list.
-            if (!_disposed) {
-                emit serverPingChanged(QString::fromStdString(subscriptionId),
-                                       static_cast<int>(index));
-            }
-        }
-    }
-    _pingSlotFree();
-}
-
-QCoro::Task<std::int64_t> AppController::_measure(ServerItem server) {
-    auto outcome = std::make_shared<ProbeOutcome>();
-    try {
-        // Runs on by itself; whichever of it and the limit answers first decides.
-        [[maybe_unused]] QCoro::Task<> running =
-            settleWithProbe(outcome, engine().ping(std::move(server)));
-    } catch (...) {
-        debugLine("ping: " + errorText(std::current_exception()));
-        co_return kPingError;
-    }
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, [outcome] { outcome->settle(kPingFailed); });
-    limit.start(options_.probeLimit);
-    co_await outcome->settled;
-    co_return *outcome->value;
-}
-
-std::int64_t AppController::generationOf(const std::string& subscriptionId) const {
-    auto found = _pingGeneration.find(subscriptionId);
-    return found != _pingGeneration.end() ? found->second : 0;
-}
-
-QCoro::Task<> AppController::_pingSlot() {
-    if (_pingSlots >= 1) {
-        --_pingSlots;
-        co_return;
-    }
-    auto waiter = std::make_shared<Latch>();
-    _pingWaiters.push_back(waiter);
-    co_await *waiter;
-}
-
-void AppController::_pingSlotFree() {
-    if (!_pingWaiters.empty()) {
-        // The slot passes straight to the longest waiter.
-        std::shared_ptr<Latch> next = std::move(_pingWaiters.front());
-        _pingWaiters.pop_front();
-        next->release();
-    } else {
-        ++_pingSlots;
     }
 }
 

@@ -346,7 +346,7 @@ TEST(NewIdTest, TwelveRandomDigitsOrLetters) {
     std::set<std::string> ids;
     std::set<char> seen;
     for (int i = 0; i < 2000; ++i) {
-        const std::string id = AppController::_newId();
+        const std::string id = AppController::newId();
         ASSERT_TRUE(std::regex_match(id, std::regex("[0-9a-z]{12}"))) << id;
         ids.insert(id);
         seen.insert(id.begin(), id.end());

@@ -13,6 +13,7 @@
 #include "core/lang.h"
 #include "support/fake_engine.h"
 #include "support/run_task.h"
+#include "text/json_util.h"
 
 namespace zelvan {
 namespace {
@@ -151,7 +152,7 @@ TEST_F(ControllerTest, UnreadableStoredTextIsKeptBeforeItCanBeOverwritten) {
     // The next saves replace the damaged texts; the backups still hold them.
     app.settings().mtu = 1400;
     runTask(app.saveSettings());
-    runTask(app._save());
+    runTask(app.saveAll());
     std::vector<std::string> backups;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
@@ -261,6 +262,17 @@ TEST_F(ControllerTest, DisconnectAlwaysEndsDisconnectedAndPassesTheFailureOn) {
     engine->running = false;  // the engine fails before it reports anything
     EXPECT_THROW(runTask(app.disconnectTunnel()), std::runtime_error);
     EXPECT_EQ(app.status(), CoreStatus());
+}
+
+TEST_F(ControllerTest, SelectingWritesTheSelectionAlone) {
+    // Stored as an earlier version might have written it: rewriting the list would show.
+    const std::string spaced =
+        json::pretty(json::parse(subscriptionsText({{"a", 2}, {"b", 2}})).value_or(Json::array()));
+    stored("subscriptions", spaced);
+    AppController& app = start();
+    runTask(app.select("b", 1));
+    EXPECT_EQ(storedValue("selected"), "b|1");
+    EXPECT_EQ(storedValue("subscriptions"), spaced);
 }
 
 TEST_F(ControllerTest, SelectReconnectsOnlyAnEstablishedConnection) {
@@ -380,9 +392,9 @@ TEST_F(ControllerTest, DisposeReleasesListeners) {
     QSignalSpy changed(&app, &AppController::changed);
     int listenerCalls = 0;
     QObject::connect(&app, &AppController::changed, [&] { ++listenerCalls; });
-    app._toast("one", true);
+    app.showMessage("one", true);
     app.dispose();
-    app._toast("two", true);
+    app.showMessage("two", true);
     EXPECT_EQ(listenerCalls, 1);
     EXPECT_EQ(app.takeMessage(), "two");
 }
