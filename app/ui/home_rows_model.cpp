@@ -141,21 +141,29 @@ void HomeRowsModel::removeRows(const QSet<QByteArray>& keep) {
 }
 
 void HomeRowsModel::update(std::vector<HomeRow> rows) {
-    // 1. Rows that are gone.
-    QSet<QByteArray> wanted;
-    wanted.reserve(static_cast<qsizetype>(rows.size()));
-    for (const HomeRow& row : rows) {
-        wanted.insert(row.key);
+    // Most updates (a refresh starting, a selection, a run's start or end) keep every row in its
+    // place: those only compare the rows, without the key sets below.
+    const bool samePlaces =
+        rows.size() == rows_.size() &&
+        std::equal(rows.begin(), rows.end(), rows_.begin(),
+                   [](const HomeRow& a, const HomeRow& b) { return a.key == b.key; });
+    QSet<QByteArray> shown;
+    if (!samePlaces) {
+        // 1. Rows that are gone.
+        QSet<QByteArray> wanted;
+        wanted.reserve(static_cast<qsizetype>(rows.size()));
+        for (const HomeRow& row : rows) {
+            wanted.insert(row.key);
+        }
+        removeRows(wanted);
+        shown.reserve(static_cast<qsizetype>(rows_.size()));
+        for (const HomeRow& row : rows_) {
+            shown.insert(row.key);
+        }
     }
-    removeRows(wanted);
 
     // 2. Walk the wanted order: keep, move up, or insert. What is left of the shown rows is a
     // subset of `rows`, so at the end both are the same sequence.
-    QSet<QByteArray> shown;
-    shown.reserve(static_cast<qsizetype>(rows_.size()));
-    for (const HomeRow& row : rows_) {
-        shown.insert(row.key);
-    }
     std::vector<std::pair<std::size_t, QList<int>>> changed;
     std::size_t at = 0;
     while (at < rows.size()) {
@@ -196,7 +204,9 @@ void HomeRowsModel::update(std::vector<HomeRow> rows) {
         endInsertRows();
         at = end;
     }
-    indexHeaders();
+    if (!samePlaces) {
+        indexHeaders();
+    }
 
     // 3. One signal per run of neighbouring rows with the same changed roles: a selection that
     // moves to the next server, or a run marking every server as measured, stays one signal.
