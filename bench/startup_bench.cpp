@@ -3,7 +3,11 @@
 // under Xvfb with OpenGL (llvmpipe) as tools/screenshot.sh draws; without a display the program
 // restarts itself under xvfb-run.
 //
-//   bench_startup [--rounds N] [--settle MS] [--zelvan PATH] [--bare PATH]
+//   bench_startup [--rounds N] [--settle MS] [--zelvan PATH] [--bare PATH] [--large N]
+//
+// With --large N, zelvan also starts over N stored servers (subscriptions of 100), and its first
+// frame is compared with the usual data's: the list is built after the first frame, so a long
+// one must not delay it (budget 1.2x).
 //
 // Each program prints "first-frame <steady-clock ns>" at its first swapped frame when
 // ZELVAN_REPORT_FIRST_FRAME=1; start-up is that moment less the moment this program started it.
@@ -39,6 +43,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr double kBudget = 1.5;
+constexpr double kLargeBudget = 1.2;
 constexpr char kXvfbServerArgs[] = "-screen 0 1280x1024x24 +extension GLX";
 
 struct Options {
@@ -46,6 +51,7 @@ struct Options {
     int settleMs = 3000;
     QString zelvan = QStringLiteral(ZELVAN_PROGRAM_PATH);
     QString bare = QStringLiteral(BARE_WINDOW_PATH);
+    int large = 0;
 };
 
 struct Sample {
@@ -81,11 +87,13 @@ std::optional<Options> parseArguments(const QStringList& args) {
             options.zelvan = value;
         } else if (arg == "--bare") {
             options.bare = value;
+        } else if (arg == "--large") {
+            options.large = value.toInt();
         } else {
             return std::nullopt;
         }
     }
-    if (options.rounds < 1 || options.settleMs < 0) {
+    if (options.rounds < 1 || options.settleMs < 0 || options.large < 0) {
         return std::nullopt;
     }
     return options;
@@ -114,11 +122,13 @@ quint16 closedLoopbackPort() {
 }
 
 // A user's usual data: four sellers' subscriptions of 30 servers and a few keys of their own.
-void seedDataFolder(const QString& folder, quint16 closedPort) {
+// With `large`, instead that many servers in sellers' subscriptions of 100.
+void seedDataFolder(const QString& folder, quint16 closedPort, int large = 0) {
     std::vector<zelvan::Subscription> subscriptions;
-    for (int s = 0; s < 5; ++s) {
+    const int count = large > 0 ? (large + 99) / 100 : 5;
+    for (int s = 0; s < count; ++s) {
         zelvan::Subscription sub;
-        const bool local = s == 4;
+        const bool local = large == 0 && s == 4;
         sub.id = "benchsub" + std::to_string(s);
         sub.url =
             local ? ""
@@ -126,7 +136,8 @@ void seedDataFolder(const QString& folder, quint16 closedPort) {
         sub.name = local ? "My keys" : "Seller " + std::to_string(s + 1);
         sub.total = local ? 0 : 100LL << 30;
         sub.download = local ? 0 : 12LL << 30;
-        for (int i = 0; i < (local ? 5 : 30); ++i) {
+        const int servers = large > 0 ? std::min(100, large - s * 100) : local ? 5 : 30;
+        for (int i = 0; i < servers; ++i) {
             zelvan::ServerItem server("Server " + std::to_string(s) + "-" + std::to_string(i),
                                       zelvan::bench::sampleLink(s, i));
             server.ping = 40 + (i * 37) % 300;
@@ -281,19 +292,22 @@ void printSample(int round, const char* name, const Sample& s) {
 }
 
 // Prints one figure of both programs; true when zelvan stays within the budget.
+// A budget of 0: the figure is shown, not judged.
 bool printComparison(const char* label, const char* unit, const Series& bare, const Series& zelvan,
-                     double Sample::*field) {
+                     double Sample::*field, double budget = kBudget) {
     const Figure b = figure(bare.samples, field);
     const Figure z = figure(zelvan.samples, field);
     const double ratio = z.median / b.median;
-    const bool pass = ratio <= kBudget;
+    const bool pass = budget <= 0 || ratio <= budget;
     auto cell = [unit](const Figure& f) {
         char text[64];
         std::snprintf(text, sizeof text, "%.1f %s (%.1f-%.1f)", f.median, unit, f.low, f.high);
         return std::string(text);
     };
     std::printf("%-12s %-28s %-28s %5.2fx  %s\n", label, cell(b).c_str(), cell(z).c_str(), ratio,
-                pass ? "PASS" : "OVER");
+                budget <= 0 ? ""
+                : pass      ? "PASS"
+                            : "OVER");
     return pass;
 }
 
@@ -308,7 +322,7 @@ int main(int argc, char** argv) {
     if (!options) {
         std::fprintf(stderr,
                      "Usage: bench_startup [--rounds N] [--settle MS] [--zelvan PATH] "
-                     "[--bare PATH]\n");
+                     "[--bare PATH] [--large N]\n");
         return 2;
     }
 
@@ -338,13 +352,14 @@ int main(int argc, char** argv) {
 
     Series bare{"bare", {}};
     Series zelvan{"zelvan", {}};
+    Series large{"large", {}};
     int runs = 0;
     auto run = [&](Series& series, int round) {
         const QString prefix = root.filePath(QString("%1-%2").arg(series.name).arg(++runs));
         Sample sample;
-        if (&series == &zelvan) {
+        if (&series != &bare) {
             const QString data = prefix + "-data";
-            seedDataFolder(data, closedPort);
+            seedDataFolder(data, closedPort, &series == &large ? options->large : 0);
             sample = measure(options->zelvan, {"--data-dir", data}, environment, prefix,
                              options->settleMs);
         } else {
@@ -362,6 +377,9 @@ int main(int argc, char** argv) {
         options->rounds, options->settleMs, qgetenv("DISPLAY").constData(), loadAverage().c_str());
     run(bare, 0);  // round 0 warms the file cache and is not counted
     run(zelvan, 0);
+    if (options->large > 0) {
+        run(large, 0);
+    }
     for (int round = 1; round <= options->rounds; ++round) {
         // Alternate which goes first, so neither always follows the other.
         if (round % 2 == 1) {
@@ -371,6 +389,9 @@ int main(int argc, char** argv) {
             run(zelvan, round);
             run(bare, round);
         }
+        if (options->large > 0) {
+            run(large, round);
+        }
     }
 
     std::printf("\n%-12s %-28s %-28s %-6s  budget %.1fx\n", "median", "bare window (range)",
@@ -378,6 +399,15 @@ int main(int argc, char** argv) {
     bool pass = printComparison("first frame", "ms", bare, zelvan, &Sample::firstFrameMs);
     pass = printComparison("idle RSS", "MiB", bare, zelvan, &Sample::rssMiB) && pass;
     pass = printComparison("idle PSS", "MiB", bare, zelvan, &Sample::pssMiB) && pass;
+    if (options->large > 0) {
+        std::printf("\n%-12s %-28s %-28s %-6s  budget %.1fx\n", "median", "zelvan (range)",
+                    ("zelvan, " + std::to_string(options->large) + " servers").c_str(), "ratio",
+                    kLargeBudget);
+        pass = printComparison("first frame", "ms", zelvan, large, &Sample::firstFrameMs,
+                               kLargeBudget) &&
+               pass;
+        pass = printComparison("idle RSS", "MiB", zelvan, large, &Sample::rssMiB, 0) && pass;
+    }
     std::printf("load at the end %s\n", loadAverage().c_str());
     return pass ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // One status report of a running connection (new duration and speeds, once a second) with 5,000
-// servers listed: from the controller through AppState::sync to the home list's model. The list
-// must not be rebuilt: a reset, an insertion or a removal during the ticks aborts the run.
+// servers listed: from the controller through the view-models (App, Connection, Home) to the
+// home list's model. No row may change: a reset, an insertion, a removal or a row update during
+// the ticks aborts the run.
 //
 //   BM_StatusTick            the view-models alone
 //   BM_StatusTickWithWindow  the real window on the home screen, each tick up to its next
@@ -27,15 +28,20 @@
 #include "services/controller/app_controller.h"
 #include "services/store/storage.h"
 #include "ui/app_state.h"
+#include "ui/connection_view_model.h"
+#include "ui/home_view_model.h"
 
 Q_IMPORT_QML_PLUGIN(Zelvan_UiPlugin)
 
 namespace {
 
 using zelvan::AppController;
+using zelvan::ConnectionState;
 using zelvan::CoreStatus;
 using zelvan::ui::AppState;
+using zelvan::ui::ConnectionViewModel;
 using zelvan::ui::HomeRowsModel;
+using zelvan::ui::HomeViewModel;
 
 constexpr int kSubscriptions = 50;
 constexpr int kServersEach = 100;
@@ -47,11 +53,13 @@ constexpr int kServersEach = 100;
 }
 
 // 50 subscriptions of 100 local servers each, read by a controller that never goes online,
-// shown through AppState; connected before the first measured tick.
+// shown through the view-models; connected before the first measured tick.
 struct Fixture {
     QTemporaryDir folder;
     std::unique_ptr<AppController> controller;
     std::unique_ptr<AppState> state;
+    std::unique_ptr<ConnectionViewModel> connection;
+    std::unique_ptr<HomeViewModel> home;
     int structuralChanges = 0;
     int rowUpdates = 0;
     int ticks = 0;
@@ -86,11 +94,13 @@ struct Fixture {
         QCoro::waitFor(controller->init());
         state = std::make_unique<AppState>(*controller);
         AppState::setInstance(state.get());
-        if (state->rows()->rowCount() != kSubscriptions * (kServersEach + 1)) {
+        connection = std::make_unique<ConnectionViewModel>(*controller);
+        home = std::make_unique<HomeViewModel>(*controller);
+        if (home->rows()->rowCount() != kSubscriptions * (kServersEach + 1)) {
             abortWith("the list does not show every server");
         }
 
-        HomeRowsModel* model = state->rows();
+        HomeRowsModel* model = home->rows();
         auto structural = [this] { ++structuralChanges; };
         QObject::connect(model, &HomeRowsModel::modelReset, structural);
         QObject::connect(model, &HomeRowsModel::rowsInserted, structural);
@@ -121,11 +131,11 @@ struct Fixture {
     }
 
     void check(benchmark::State& bench) const {
-        if (structuralChanges != 0) {
-            abortWith("a status tick rebuilt the list (reset, insertion, removal or move)");
+        if (structuralChanges != 0 || rowUpdates != 0) {
+            abortWith("a status tick changed the list (reset, insertion, removal, move or row)");
         }
-        if (state->duration() != QString::fromStdString(controller->status().duration)) {
-            abortWith("the last tick did not reach AppState");
+        if (connection->duration() != QString::fromStdString(controller->status().duration)) {
+            abortWith("the last tick did not reach the connection's view-model");
         }
         bench.counters["servers"] = kSubscriptions * kServersEach;
         bench.counters["row_updates"] = rowUpdates;

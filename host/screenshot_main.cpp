@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <iostream>
 
+#include "async/detach.h"
 #include "core/lang.h"
 #include "host/app_window.h"
 #include "services/controller/app_controller.h"
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
             status.uploadSpeed = 18'432;
             controller.connection().onEngineStatus(status);
         } else if (scene == "pinging") {
-            state.pingAll();
+            zelvan::detach(controller.pingAll(), "ping: ");
         } else if (scene == "message") {
             controller.showMessage(zelvan::tr("Подписка обновлена", "Subscription updated"), true);
         } else if (scene == "catalog") {

@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
-#include <chrono>
 
 #include "async/detach.h"
 #include "build_config.h"
@@ -17,6 +16,7 @@
 #include "core/errors.h"
 #include "core/external_link.h"
 #include "core/lang.h"
+#include "ui/view_model_support.h"
 
 namespace zelvan::ui {
 namespace {
@@ -26,24 +26,20 @@ AppState*& theInstance() {
     return instance;
 }
 
-// Assigns and reports whether anything changed, so each signal fires only on a real change.
-template <typename T>
-bool assign(T& field, const T& value) {
-    if (field == value) {
-        return false;
-    }
-    field = value;
-    return true;
-}
-
 }  // namespace
+
+AppController& singletonController() {
+    AppState* app = theInstance();
+    Q_ASSERT_X(app != nullptr, "view-models", "the host makes the App instance before loading QML");
+    return app->controller();
+}
 
 AppState::AppState(AppController& controller, QObject* parent)
     : QObject(parent),
       controller_(controller),
-      rows_(this),
       urlOpener_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     connect(&controller_, &AppController::changed, this, &AppState::sync);
+    connect(&controller_, &AppController::message, this, &AppState::noteMessage);
     // Tests may run without a graphical application.
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         applicationState_ = QGuiApplication::applicationState();
@@ -163,114 +159,6 @@ void AppState::sync() {
     if (assign(dark_, dark)) {
         emit darkChanged();
     }
-    if (assign(subscriptionCount_, static_cast<int>(c.subscriptions().size()))) {
-        emit subscriptionCountChanged();
-    }
-    if (assign(pinging_, c.pinging())) {
-        emit pingingChanged();
-    }
-    if (assign(showCatalog_, c.showCatalog())) {
-        emit showCatalogChanged();
-    }
-
-    const CoreStatus& status = c.status();
-    bool statusDiffers = assign(state_, QString::fromLatin1(connectionStateText(status.state)));
-    statusDiffers = assign(duration_, QString::fromStdString(status.duration)) || statusDiffers;
-    statusDiffers = assign(uploadSpeed_, static_cast<double>(status.uploadSpeed)) || statusDiffers;
-    statusDiffers =
-        assign(downloadSpeed_, static_cast<double>(status.downloadSpeed)) || statusDiffers;
-    if (statusDiffers) {
-        emit statusChanged();
-    }
-
-    const ServerItem* server = c.currentServer();
-    const Subscription* sub = c.selectedSub();
-    bool selectionDiffers = assign(hasServer_, server != nullptr);
-    selectionDiffers =
-        assign(serverName_, server ? QString::fromStdString(server->name) : QString()) ||
-        selectionDiffers;
-    selectionDiffers =
-        assign(selectedSubName_, sub ? QString::fromStdString(sub->name) : QString()) ||
-        selectionDiffers;
-    if (selectionDiffers) {
-        emit selectionChanged();
-    }
-
-    // Once a second while connected only the status changes: the rows stay as they are unless
-    // the controller's content, the language or the minute (a subscription may have expired)
-    // moved on.
-    const RowsKey key{c.contentRevision(), Lang::code(),
-                      std::chrono::duration_cast<std::chrono::minutes>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count()};
-    if (rowsKey_ != key) {
-        rowsKey_ = key;
-        rows_.update(buildHomeRows(c));
-    }
-
-    // Read the kind before taking the message: takeMessage leaves messageOk as it was.
-    const std::optional<bool> ok = c.messageOk();
-    if (std::optional<std::string> text = controller_.takeMessage()) {
-        ++messagesSeen_;
-        emit message(QString::fromStdString(*text), ok ? QVariant(*ok) : QVariant());
-    }
-}
-
-void AppState::toggle() {
-    detach(controller_.toggle(), "toggle: ");
-}
-
-void AppState::select(const QString& subId, int index) {
-    detach(controller_.select(subId.toStdString(), index), "select: ");
-}
-
-void AppState::cancelPing(const QString& subId) {
-    controller_.cancelPing(subId.isEmpty() ? std::nullopt
-                                           : std::optional<std::string>(subId.toStdString()));
-}
-
-void AppState::pingAll(const QString& subId) {
-    detach(controller_.pingAll(subId.isEmpty() ? std::nullopt
-                                               : std::optional<std::string>(subId.toStdString())),
-           "ping: ");
-}
-
-void AppState::refresh(const QString& subId) {
-    detach(controller_.refresh(subId.toStdString()), "refresh: ");
-}
-
-void AppState::refreshAll() {
-    if (refreshingAll_) {
-        return;
-    }
-    refreshingAll_ = true;
-    emit refreshingAllChanged();
-    detach(runRefreshAll(), "refresh: ");
-}
-
-QCoro::Task<> AppState::runRefreshAll() {
-    QPointer<AppState> self(this);
-    try {
-        co_await controller_.refreshAll();
-    } catch (...) {
-        if (self) {
-            self->refreshingAll_ = false;
-            emit self->refreshingAllChanged();
-        }
-        throw;
-    }
-    if (self) {
-        refreshingAll_ = false;
-        emit refreshingAllChanged();
-    }
-}
-
-void AppState::toggleCollapsed(const QString& subId) {
-    controller_.toggleCollapsed(subId.toStdString());
-}
-
-void AppState::removeSubscription(const QString& subId) {
-    detach(controller_.removeSubscription(subId.toStdString()), "remove: ");
 }
 
 void AppState::addFromClipboard() {
@@ -348,9 +236,15 @@ int AppState::add(const QString& text) {
     return ticket;
 }
 
+void AppState::noteMessage(const QString& text) {
+    for (auto& [ticket, last] : addMessages_) {
+        last = text;
+    }
+}
+
 QCoro::Task<> AppState::runAdd(int ticket, QString text) {
     QPointer<AppState> self(this);
-    const std::uint64_t seenBefore = messagesSeen_;
+    addMessages_.emplace(ticket, QString());
     bool added = false;
     QString error;
     try {
@@ -361,14 +255,14 @@ QCoro::Task<> AppState::runAdd(int ticket, QString text) {
     if (!self) {
         co_return;
     }
+    // Only a message raised during this add explains it; an older one would mislead.
+    const QString raised = addMessages_.extract(ticket).mapped();
     if (added) {
         error.clear();
     } else if (error.isEmpty()) {
-        // Only a message raised during this add explains it; an older one would mislead.
-        const std::optional<std::string>& last = controller_.lastMessage();
-        error = QString::fromStdString(messagesSeen_ != seenBefore && last
-                                           ? *last
-                                           : zelvan::tr("Не удалось добавить", "Could not add"));
+        error = !raised.isEmpty()
+                    ? raised
+                    : QString::fromStdString(zelvan::tr("Не удалось добавить", "Could not add"));
     }
     // Queued: an add that ends at once must not report before the caller holds its ticket.
     QMetaObject::invokeMethod(
@@ -390,7 +284,7 @@ bool AppState::openUrl(const QString& url) {
         return true;
     }
     emit message(QString::fromStdString(zelvan::tr("Не удалось открыть ", "Could not open ")) + url,
-                 QVariant(false));
+                 false);
     return false;
 }
 

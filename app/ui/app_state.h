@@ -1,7 +1,8 @@
 #pragma once
-// The controller as QML sees it (the singleton "App"): its state as properties that signal only
-// when their value changed, its operations as invokable methods, the start-up with its error page,
-// the deep links that wait for start-up, and the shared display helpers.
+// The application as QML sees it (the singleton "App"): start-up with its error page, the deep
+// links that wait for it, language and look, adding servers, opening links, and the shared
+// display helpers. The connection, the home list and the messages have view-models of their own
+// (Connection, Home, Messages), which reach the controller through this one.
 
 #include <QtQml/qqmlregistration.h>
 
@@ -9,12 +10,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
-#include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
-#include "ui/home_rows_model.h"
+#include "services/controller/app_controller.h"
 
 class QQmlEngine;
 class QJSEngine;
@@ -36,20 +37,6 @@ class AppState : public QObject {
     Q_PROPERTY(bool en READ en NOTIFY languageChanged)
     Q_PROPERTY(bool dark READ dark NOTIFY darkChanged)
     Q_PROPERTY(bool systemDark READ systemDark WRITE setSystemDark NOTIFY darkChanged)
-    // Lists
-    Q_PROPERTY(int subscriptionCount READ subscriptionCount NOTIFY subscriptionCountChanged)
-    Q_PROPERTY(bool pinging READ pinging NOTIFY pingingChanged)
-    Q_PROPERTY(bool showCatalog READ showCatalog NOTIFY showCatalogChanged)
-    Q_PROPERTY(bool refreshingAll READ refreshingAll NOTIFY refreshingAllChanged)
-    Q_PROPERTY(zelvan::ui::HomeRowsModel* rows READ rows CONSTANT)
-    // Connection
-    Q_PROPERTY(QString state READ state NOTIFY statusChanged)
-    Q_PROPERTY(QString duration READ duration NOTIFY statusChanged)
-    Q_PROPERTY(double uploadSpeed READ uploadSpeed NOTIFY statusChanged)
-    Q_PROPERTY(double downloadSpeed READ downloadSpeed NOTIFY statusChanged)
-    Q_PROPERTY(bool hasServer READ hasServer NOTIFY selectionChanged)
-    Q_PROPERTY(QString serverName READ serverName NOTIFY selectionChanged)
-    Q_PROPERTY(QString selectedSubName READ selectedSubName NOTIFY selectionChanged)
     // Build-time facts
     Q_PROPERTY(QString version READ version CONSTANT)
     Q_PROPERTY(QString telegramChannel READ telegramChannel CONSTANT)
@@ -77,18 +64,6 @@ public:
     bool dark() const { return dark_; }
     bool systemDark() const { return systemDark_; }
     void setSystemDark(bool dark);
-    int subscriptionCount() const { return subscriptionCount_; }
-    bool pinging() const { return pinging_; }
-    bool showCatalog() const { return showCatalog_; }
-    bool refreshingAll() const { return refreshingAll_; }
-    HomeRowsModel* rows() { return &rows_; }
-    const QString& state() const { return state_; }
-    const QString& duration() const { return duration_; }
-    double uploadSpeed() const { return uploadSpeed_; }
-    double downloadSpeed() const { return downloadSpeed_; }
-    bool hasServer() const { return hasServer_; }
-    const QString& serverName() const { return serverName_; }
-    const QString& selectedSubName() const { return selectedSubName_; }
     QString version() const;
     QString telegramChannel() const;
     QVariantList catalog() const;
@@ -103,15 +78,6 @@ public:
     const QStringList& pendingLinks() const { return pendingLinks_; }
 
     // --- operations
-    Q_INVOKABLE void toggle();
-    Q_INVOKABLE void select(const QString& subId, int index);
-    Q_INVOKABLE void cancelPing(const QString& subId = {});
-    Q_INVOKABLE void pingAll(const QString& subId = {});
-    Q_INVOKABLE void refresh(const QString& subId);
-    // Pull-to-refresh: refreshingAll stays true until every subscription was tried.
-    Q_INVOKABLE void refreshAll();
-    Q_INVOKABLE void toggleCollapsed(const QString& subId);
-    Q_INVOKABLE void removeSubscription(const QString& subId);
     Q_INVOKABLE void addFromClipboard();
     Q_INVOKABLE void finishOnboarding();
     // Puts the selected server's JSON on the clipboard, or says why it cannot.
@@ -145,14 +111,9 @@ signals:
     void onboardedChanged();
     void languageChanged();
     void darkChanged();
-    void subscriptionCountChanged();
-    void pingingChanged();
-    void showCatalogChanged();
-    void refreshingAllChanged();
-    void statusChanged();
-    void selectionChanged();
-    // A controller message to show in a floating bar; ok is undefined for information.
-    void message(const QString& text, const QVariant& ok);
+    // A message of the window's own (not the controller's, so an add running meanwhile does not
+    // take it for its failure); the Messages view-model shows it with the controller's.
+    void message(const QString& text, bool ok);
     // The outcome of add(ticket): on failure, the message the controller raised while this add
     // ran, else a general one.
     void addFinished(int ticket, bool added, const QString& error);
@@ -162,27 +123,20 @@ private:
     void sync();
     QCoro::Task<> runInit();
     QCoro::Task<> addLink(QString link);
-    QCoro::Task<> runRefreshAll();
     QCoro::Task<> runAddFromClipboard();
     QCoro::Task<> runAdd(int ticket, QString text);
 
+    // Remembers, for every add still running, the last message the controller raised since
+    // it started: the one that explains a failure.
+    void noteMessage(const QString& text);
+
     AppController& controller_;
-    HomeRowsModel rows_;
-    // What the rows were last built from; none before the first build.
-    struct RowsKey {
-        std::uint64_t revision = 0;
-        std::string language;
-        std::int64_t minute = 0;
-        bool operator==(const RowsKey&) const = default;
-    };
-    std::optional<RowsKey> rowsKey_;
     QStringList pendingLinks_;
     bool starting_ = false;
     Qt::ApplicationState applicationState_ = Qt::ApplicationActive;
     UrlOpener urlOpener_;
     int lastTicket_ = 0;
-    // Controller messages seen so far: tells whether one was raised while an add ran.
-    std::uint64_t messagesSeen_ = 0;
+    std::map<int, QString> addMessages_;
 
     bool ready_ = false;
     QString initError_;
@@ -190,17 +144,6 @@ private:
     QString language_;
     bool dark_ = true;
     bool systemDark_ = false;
-    int subscriptionCount_ = 0;
-    bool pinging_ = false;
-    bool showCatalog_ = true;
-    bool refreshingAll_ = false;
-    QString state_;
-    QString duration_;
-    double uploadSpeed_ = 0;
-    double downloadSpeed_ = 0;
-    bool hasServer_ = false;
-    QString serverName_;
-    QString selectedSubName_;
 };
 
 }  // namespace zelvan::ui

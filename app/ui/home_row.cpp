@@ -1,5 +1,6 @@
 #include "ui/home_row.h"
 
+#include <QHash>
 #include <algorithm>
 
 #include "core/describe/display_format.h"
@@ -38,6 +39,7 @@ std::string infoLine(const Subscription& sub, bool expired) {
 HomeRow headerRow(const AppController& controller, const Subscription& sub, int subIndex,
                   const DateTime& now) {
     HomeRow row;
+    row.key = QByteArray::fromStdString(sub.id + "\x1fh");
     row.subId = q(sub.id);
     row.subIndex = subIndex;
     row.kind = HomeRow::kHeader;
@@ -67,6 +69,20 @@ HomeRow headerRow(const AppController& controller, const Subscription& sub, int 
     return row;
 }
 
+// What tells a server from its neighbours: its connection details, then its name.
+QByteArray serverKey(const std::string& subId, const ServerItem& server) {
+    static const std::string none;
+    const std::string& details = server.link ? *server.link : server.json ? *server.json : none;
+    QByteArray key;
+    key.reserve(static_cast<qsizetype>(subId.size() + details.size() + server.name.size() + 3));
+    key.append(subId.data(), static_cast<qsizetype>(subId.size()));
+    key.append("\x1fs");
+    key.append(details.data(), static_cast<qsizetype>(details.size()));
+    key.append('\x1f');
+    key.append(server.name.data(), static_cast<qsizetype>(server.name.size()));
+    return key;
+}
+
 }  // namespace
 
 bool isTelegramLink(const std::string& link) {
@@ -93,6 +109,7 @@ std::vector<HomeRow> buildHomeRows(const AppController& controller) {
         }
         if (sub.servers.empty()) {
             HomeRow note;
+            note.key = QByteArray::fromStdString(sub.id + "\x1fn");
             note.subId = q(sub.id);
             note.subIndex = subIndex;
             note.kind = HomeRow::kNote;
@@ -100,9 +117,15 @@ std::vector<HomeRow> buildHomeRows(const AppController& controller) {
             continue;
         }
         const bool isSelectedSub = selected != nullptr && selected->id == sub.id;
+        // Servers seen so far in this subscription, to number repeats.
+        QHash<QByteArray, int> seen;
         for (std::size_t i = 0; i < sub.servers.size(); ++i) {
             const ServerItem& server = sub.servers[i];
             HomeRow row;
+            row.key = serverKey(sub.id, server);
+            if (const int repeat = seen[row.key]++; repeat > 0) {
+                row.key += '\x1f' + QByteArray::number(repeat);
+            }
             row.subId = q(sub.id);
             row.subIndex = subIndex;
             row.kind = static_cast<int>(i);

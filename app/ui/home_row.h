@@ -1,9 +1,12 @@
 #pragma once
 // One line of the home list: a subscription's header, one of its servers, or the note that it
-// has no servers. Holds everything the row shows, so two builds can be compared field by field.
+// has no servers. Holds everything the row shows, so two builds can be compared field by field,
+// and a key that names the same line in every build, so the list can update rows in place.
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <string>
 #include <vector>
 
 #include "services/controller/app_controller.h"
@@ -14,7 +17,11 @@ struct HomeRow {
     static constexpr int kHeader = -1;
     static constexpr int kNote = -2;
 
-    // --- identity: a change here changes the list's structure
+    // --- identity: the subscription's id, then "h" (header), "n" (note) or the server's own
+    // content (link or configuration, and name; numbered when the same server repeats), so a
+    // server keeps its row when a refresh moves it within its subscription
+    QByteArray key;
+
     QString subId;
     int subIndex = 0;
     int kind = kHeader;  // kHeader, kNote, or the index of a server in the subscription
@@ -40,9 +47,6 @@ struct HomeRow {
     QVariant ping;  // invalid when never measured
     bool selected = false;
 
-    bool sameIdentity(const HomeRow& other) const {
-        return subId == other.subId && kind == other.kind;
-    }
     bool operator==(const HomeRow&) const = default;
 };
 

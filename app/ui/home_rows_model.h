@@ -1,11 +1,14 @@
 #pragma once
-// The home screen's list. Rebuilt from the controller on every change, but the view sees a reset
-// only when rows appear, disappear or move; a status report, a ping result or a new selection
-// reaches it as dataChanged on the rows concerned, so the list keeps its scroll position.
+// The home screen's list. Each update is matched against the rows shown by their keys: rows that
+// vanished are removed, new ones inserted, moved ones moved, and the rest get dataChanged with
+// only the roles that differ. The view is never reset, so it keeps its scroll position and the
+// items under an open menu; a single latency result touches one row's ping role.
 
 #include <QtQml/qqmlregistration.h>
 
 #include <QAbstractListModel>
+#include <QHash>
+#include <QSet>
 #include <vector>
 
 #include "ui/home_row.h"
@@ -15,7 +18,7 @@ namespace zelvan::ui {
 class HomeRowsModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Provided by App.rows")
+    QML_UNCREATABLE("Provided by Home.rows")
 
 public:
     enum Role {
@@ -48,15 +51,22 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // Takes the new rows: a reset when the structure differs, else dataChanged where rows differ.
+    // Takes the new rows, changing the shown ones in place (see the file's head).
     void update(std::vector<HomeRow> rows);
+    // One server's latency: dataChanged on that row's ping role, when it is shown and differs.
+    void setPing(const QString& subId, int server, const QVariant& ping);
 
-    // How often the view was reset; lets tests and benchmarks see that a tick did not rebuild.
-    int resetCount() const { return resets_; }
+    // Whether the subscription has a header in the list.
+    Q_INVOKABLE bool hasSubscription(const QString& subId) const;
 
 private:
+    // Removes the rows whose keys are not in `keep`, in runs from the end.
+    void removeRows(const QSet<QByteArray>& keep);
+    void indexHeaders();
+
     std::vector<HomeRow> rows_;
-    int resets_ = 0;
+    // The row of each subscription's header: a server's row is found without a search.
+    QHash<QString, int> headers_;
 };
 
 }  // namespace zelvan::ui

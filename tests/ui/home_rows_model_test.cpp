@@ -1,17 +1,23 @@
-// The home list as the view sees it: which changes reset it and which only update rows, and the
-// deep links that arrive before start-up has finished.
+// The home list as the view sees it: updates change rows in place (never a reset), a probe result
+// touches one row's ping role, a status report touches nothing; the deep links that arrive
+// before start-up has finished. QAbstractItemModelTester watches every model here.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QCoro/QCoroTask>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "core/lang.h"
 #include "services/controller/app_controller.h"
 #include "services/store/storage.h"
+#include "support/fake_engine.h"
 #include "ui/app_state.h"
+#include "ui/connection_view_model.h"
 #include "ui/home_row.h"
+#include "ui/home_view_model.h"
 
 namespace zelvan::ui {
 namespace {
@@ -25,6 +31,149 @@ const char* kSubscriptions = R"([
   "total":4096,"servers":[]}
 ])";
 
+// Watches a model the way a view does: reads a row's title only when it is inserted, and applies
+// removals and moves to what it read. After an update it must hold the model's titles, and a row
+// that was neither inserted nor removed keeps the item (here: the text) it had.
+struct ViewMirror {
+    explicit ViewMirror(QAbstractItemModel& model)
+        : model(model), tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal) {
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                         [this](const QModelIndex&, int first, int last) {
+                             for (int row = first; row <= last; ++row) {
+                                 titles.insert(titles.begin() + row, title(row));
+                             }
+                             inserted += last - first + 1;
+                         });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
+                         [this](const QModelIndex&, int first, int last) {
+                             titles.erase(titles.begin() + first, titles.begin() + last + 1);
+                             removed += last - first + 1;
+                         });
+        QObject::connect(
+            &model, &QAbstractItemModel::rowsMoved,
+            [this](const QModelIndex&, int first, int last, const QModelIndex&, int to) {
+                ASSERT_EQ(first, last);  // the model moves one row at a time
+                const QString moving = titles[static_cast<std::size_t>(first)];
+                titles.erase(titles.begin() + first);
+                titles.insert(titles.begin() + (to > first ? to - 1 : to), moving);
+                ++moved;
+            });
+        QObject::connect(&model, &QAbstractItemModel::modelReset, [this] { ++resets; });
+        QObject::connect(
+            &model, &QAbstractItemModel::dataChanged,
+            [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                for (int row = from.row(); row <= to.row(); ++row) {
+                    changes.push_back({row, roles});
+                }
+            });
+    }
+
+    QString title(int row) const {
+        return model.data(model.index(row, 0), HomeRowsModel::TitleRole).toString();
+    }
+    std::vector<QString> modelTitles() const {
+        std::vector<QString> all;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            all.push_back(title(row));
+        }
+        return all;
+    }
+    void clear() {
+        inserted = removed = moved = resets = 0;
+        changes.clear();
+    }
+
+    struct Change {
+        int row;
+        QList<int> roles;
+    };
+    QAbstractItemModel& model;
+    QAbstractItemModelTester tester;
+    std::vector<QString> titles;
+    int inserted = 0;
+    int removed = 0;
+    int moved = 0;
+    int resets = 0;
+    std::vector<Change> changes;
+};
+
+// Server rows keyed and titled by one letter each; a lower-case letter marks a selected row.
+std::vector<HomeRow> lettered(const std::string& letters) {
+    std::vector<HomeRow> rows;
+    for (char letter : letters) {
+        const char upper = static_cast<char>(std::toupper(letter));
+        HomeRow row;
+        row.key = QByteArray(1, upper);
+        row.subId = QStringLiteral("s");
+        row.kind = static_cast<int>(rows.size());
+        row.title = QString(QChar(upper));
+        row.selected = letter != upper;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+TEST(HomeRowsModel, UpdatesInPlaceWithTheRolesThatChanged) {
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* after;
+        int inserted, removed, moved;
+        // Rows reported as changed (after the update) and the roles they must carry.
+        std::vector<std::pair<int, QList<int>>> changes;
+    };
+    using M = HomeRowsModel;
+    const Case cases[] = {
+        {"first load", "", "ABC", 3, 0, 0, {}},
+        {"nothing changed", "ABC", "ABC", 0, 0, 0, {}},
+        {"selection moves",
+         "aBC",
+         "AbC",
+         0,
+         0,
+         0,
+         {{0, {M::SelectedRole}}, {1, {M::SelectedRole}}}},
+        {"rows appear", "AD", "ABCDE", 3, 0, 0, {{3, {M::KindRole}}}},
+        {"rows vanish", "ABCDE", "BD", 0, 3, 0, {{0, {M::KindRole}}, {1, {M::KindRole}}}},
+        {"everything goes", "ABC", "", 0, 3, 0, {}},
+        {"a row moves up",
+         "ABCD",
+         "DABC",
+         0,
+         0,
+         1,
+         {{0, {M::KindRole}}, {1, {M::KindRole}}, {2, {M::KindRole}}, {3, {M::KindRole}}}},
+        {"reversed", "ABC", "CBA", 0, 0, 2, {{0, {M::KindRole}}, {2, {M::KindRole}}}},
+        {"all at once",
+         "AbCDE",
+         "EXbA",
+         1,
+         2,
+         2,
+         {{0, {M::KindRole}}, {2, {M::KindRole}}, {3, {M::KindRole}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HomeRowsModel model;
+        model.update(lettered(c.before));
+        ViewMirror view(model);
+        view.titles = view.modelTitles();
+        model.update(lettered(c.after));
+
+        EXPECT_EQ(view.titles, view.modelTitles());
+        EXPECT_EQ(view.modelTitles().size(), std::string(c.after).size());
+        EXPECT_EQ(view.resets, 0);
+        EXPECT_EQ(view.inserted, c.inserted);
+        EXPECT_EQ(view.removed, c.removed);
+        EXPECT_EQ(view.moved, c.moved);
+        std::vector<std::pair<int, QList<int>>> changes;
+        for (const ViewMirror::Change& change : view.changes) {
+            changes.emplace_back(change.row, change.roles);
+        }
+        EXPECT_EQ(changes, c.changes);
+    }
+}
+
 class HomeRowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -36,6 +185,15 @@ protected:
         AppController::Options options;
         options.dataFolder = dir_.path().toStdString();
         options.backgroundRefresh = false;
+        options.engineFactory = [this](VpnEngine::StatusCallback report,
+                                       VpnEngine::SettingsSource settings) {
+            auto made =
+                std::make_unique<testing::FakeEngine>(std::move(report), std::move(settings));
+            engine_ = made.get();
+            engine_->pingPlans["A"] = {.value = 80};
+            engine_->pingPlans[""] = {.value = 95, .delay = std::chrono::milliseconds(30)};
+            return made;
+        };
         controller_ = std::make_unique<AppController>(std::move(options));
     }
     void TearDown() override { Lang::setCurrent("system"); }
@@ -44,6 +202,7 @@ protected:
 
     QTemporaryDir dir_;
     std::unique_ptr<AppController> controller_;
+    testing::FakeEngine* engine_ = nullptr;
 };
 
 TEST_F(HomeRowsTest, RowsFollowSubscriptionsCollapseAndEmptyNote) {
@@ -62,6 +221,13 @@ TEST_F(HomeRowsTest, RowsFollowSubscriptionsCollapseAndEmptyNote) {
     EXPECT_EQ(rows[3].info, "0 B / 4.0 KB · 0 servers");
     EXPECT_DOUBLE_EQ(rows[3].usage, 0.0);
     EXPECT_EQ(rows[4].kind, HomeRow::kNote);
+    // Every row has a key of its own.
+    std::vector<QByteArray> keys;
+    for (const HomeRow& row : rows) {
+        keys.push_back(row.key);
+    }
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
 
     controller_->toggleCollapsed("sub2");
     rows = buildHomeRows(*controller_);
@@ -69,13 +235,14 @@ TEST_F(HomeRowsTest, RowsFollowSubscriptionsCollapseAndEmptyNote) {
     EXPECT_TRUE(rows[3].collapsed);
 }
 
-TEST_F(HomeRowsTest, StatusTicksNeverResetTheListAndSelectionOnlyUpdatesRows) {
+TEST_F(HomeRowsTest, StatusTicksTouchNoRowAndLayoutChangesUpdateInPlace) {
     init();
-    AppState state(*controller_);
-    HomeRowsModel& model = *state.rows();
-    const int resets = model.resetCount();
-    QSignalSpy changedRows(&model, &QAbstractItemModel::dataChanged);
-    QSignalSpy status(&state, &AppState::statusChanged);
+    HomeViewModel home(*controller_);
+    ConnectionViewModel connection(*controller_);
+    ViewMirror view(*home.rows());
+    view.titles = view.modelTitles();
+    QSignalSpy status(&connection, &ConnectionViewModel::statusChanged);
+    QSignalSpy state(&connection, &ConnectionViewModel::stateChanged);
 
     CoreStatus tick;
     tick.state = ConnectionState::Connected;
@@ -84,23 +251,60 @@ TEST_F(HomeRowsTest, StatusTicksNeverResetTheListAndSelectionOnlyUpdatesRows) {
         tick.downloadSpeed = 1000 * second;
         controller_->connection().onEngineStatus(tick);
     }
-    EXPECT_EQ(model.resetCount(), resets);
-    EXPECT_EQ(changedRows.count(), 0);
+    EXPECT_EQ(view.changes.size(), 0u);
+    EXPECT_EQ(view.inserted + view.removed + view.moved + view.resets, 0);
     EXPECT_EQ(status.count(), 5);
-    EXPECT_EQ(state.duration(), "00:00:05");
+    EXPECT_EQ(state.count(), 1);  // only the first report changed the state
+    EXPECT_EQ(connection.state(), ConnectionViewModel::Connected);
+    EXPECT_EQ(connection.duration(), "00:00:05");
 
-    // Selecting while connected would reconnect; this test has no engine.
+    // Selecting while connected would reconnect.
     controller_->connection().onEngineStatus(CoreStatus{});
+    EXPECT_EQ(connection.state(), ConnectionViewModel::Disconnected);
     QCoro::waitFor(controller_->select("sub1", 1));
-    EXPECT_EQ(model.resetCount(), resets);
-    ASSERT_EQ(changedRows.count(), 1);  // the two neighbouring rows in one signal
-    EXPECT_EQ(changedRows[0][0].toModelIndex().row(), 1);
-    EXPECT_EQ(changedRows[0][1].toModelIndex().row(), 2);
-    EXPECT_TRUE(model.data(model.index(2), HomeRowsModel::SelectedRole).toBool());
+    ASSERT_EQ(view.changes.size(), 2u);
+    EXPECT_EQ(view.changes[0].row, 1);
+    EXPECT_EQ(view.changes[1].row, 2);
+    EXPECT_EQ(view.changes[0].roles, QList<int>{HomeRowsModel::SelectedRole});
+    EXPECT_EQ(connection.serverName(), "");
 
+    view.clear();
     controller_->toggleCollapsed("sub1");
-    EXPECT_EQ(model.resetCount(), resets + 1);
-    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(view.removed, 2);
+    controller_->toggleCollapsed("sub1");
+    EXPECT_EQ(view.inserted, 2);
+    EXPECT_EQ(view.resets, 0);
+    EXPECT_EQ(view.titles, view.modelTitles());
+    EXPECT_TRUE(home.rows()->data(home.rows()->index(2), HomeRowsModel::SelectedRole).toBool());
+}
+
+TEST_F(HomeRowsTest, AProbeResultChangesOnlyItsRowsPing) {
+    init();
+    HomeViewModel home(*controller_);
+    ViewMirror view(*home.rows());
+    view.titles = view.modelTitles();
+    QSignalSpy busy(&home, &HomeViewModel::busyChanged);
+
+    QCoro::waitFor(controller_->pingAll(std::string("sub1")));
+
+    // Each result: its own row, the ping role alone. Every other change is the run's start or
+    // end, which shows or hides the spinners (and clears the old values).
+    std::vector<int> results;
+    for (const ViewMirror::Change& change : view.changes) {
+        if (change.roles == QList<int>{HomeRowsModel::PingRole}) {
+            results.push_back(change.row);
+        } else {
+            EXPECT_TRUE(change.roles.contains(HomeRowsModel::PingingRole)) << change.row;
+        }
+    }
+    EXPECT_EQ(results, (std::vector<int>{1, 2}));
+    EXPECT_EQ(view.inserted + view.removed + view.moved + view.resets, 0);
+    const HomeRowsModel& rows = *home.rows();
+    EXPECT_EQ(rows.data(rows.index(1), HomeRowsModel::PingRole).toLongLong(), 80);
+    EXPECT_EQ(rows.data(rows.index(2), HomeRowsModel::PingRole).toLongLong(), 95);
+    // The shared spinner clock ran for the run, and stopped with it.
+    EXPECT_EQ(busy.count(), 2);
+    EXPECT_FALSE(home.busy());
 }
 
 TEST_F(HomeRowsTest, LinksBeforeStartUpAreAddedOnceAfterIt) {

@@ -1,7 +1,9 @@
 // Qt Quick Test runner for the screens' own behaviour. The screens read the App singleton, so a
 // started controller stands behind them, in English, over a temporary store that holds two
-// subscriptions: one collapsed with servers and one without servers. Links are never handed to
-// the system: the tests see them through TestHooks.openedUrls.
+// subscriptions: one collapsed with servers and one without servers. Their addresses are a local
+// HTTP server whose answers the tests choose (TestHooks.setServers), so a refresh never leaves
+// the machine. Links are never handed to the system: the tests see them through
+// TestHooks.openedUrls.
 #include <QClipboard>
 #include <QCoro/QCoroTask>
 #include <QGuiApplication>
@@ -11,29 +13,41 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtQuickTest>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "core/lang.h"
 #include "services/controller/app_controller.h"
 #include "services/store/storage.h"
+#include "support/local_http_server.h"
 #include "ui/app_state.h"
 
 Q_IMPORT_QML_PLUGIN(Zelvan_UiPlugin)
 
 namespace {
 
-// An ordinary literal: moc misreads "//" inside a raw string as a comment.
-const char* kSubscriptions =
-    "[{\"id\":\"collapsed001\",\"url\":\"https://sub.invalid/a\",\"name\":\"Folded\","
-    "\"upload\":0,\"download\":0,\"total\":0,\"servers\":["
-    "{\"name\":\"Oslo\",\"link\":\"ss://YWVzLTI1Ni1nY206cGFzcw@127.0.0.1:8388#Oslo\"},"
-    "{\"name\":\"Riga\",\"link\":\"ss://YWVzLTI1Ni1nY206cGFzcw@127.0.0.1:8389#Riga\"}]},"
-    "{\"id\":\"empty0000001\",\"url\":\"https://sub.invalid/b\",\"name\":\"Nothing yet\","
-    "\"upload\":0,\"download\":0,\"total\":0,\"servers\":[]}]";
+// The share link of a test server; the port tells servers apart.
+std::string serverLink(const std::string& name, int port) {
+    return "ss://YWVzLTI1Ni1nY206cGFzcw@127.0.0.1:" + std::to_string(port) + "#" + name;
+}
+
+// The two subscriptions, served by the local server at `base`.
+std::string subscriptions(const std::string& base) {
+    // Ordinary literals: moc misreads "//" inside a raw string as a comment.
+    return "[{\"id\":\"collapsed001\",\"url\":\"" + base +
+           "/a\",\"name\":\"Folded\",\"upload\":0,\"download\":0,\"total\":0,"
+           "\"servers\":[{\"name\":\"Oslo\",\"link\":\"" +
+           serverLink("Oslo", 8388) + "\"},{\"name\":\"Riga\",\"link\":\"" +
+           serverLink("Riga", 8389) + "\"}]},{\"id\":\"empty0000001\",\"url\":\"" + base +
+           "/b\",\"name\":\"Nothing yet\",\"upload\":0,\"download\":0,\"total\":0,"
+           "\"servers\":[]}]";
+}
 
 }  // namespace
 
-// What the tests reach that QML alone cannot: the clipboard and the links the screens opened.
+// What the tests reach that QML alone cannot: the clipboard, the links the screens opened, and
+// the servers that the subscriptions' addresses list.
 class TestHooks : public QObject {
     Q_OBJECT
     Q_PROPERTY(QStringList openedUrls READ openedUrls NOTIFY openedUrlsChanged)
@@ -52,6 +66,17 @@ public:
         opened_.clear();
         emit openedUrlsChanged();
     }
+    // From now on the subscription at `path` ("/a", "/b") lists servers of these names.
+    Q_INVOKABLE void setServers(const QString& path, const QStringList& names) {
+        std::string body;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            body += serverLink(names[i].toStdString(), 8388 + static_cast<int>(i)) + "\n";
+        }
+        bodies[path.toStdString()] = body;
+    }
+
+    // Subscription bodies by path.
+    std::map<std::string, std::string> bodies;
 
 signals:
     void openedUrlsChanged();
@@ -66,9 +91,20 @@ class Setup : public QObject {
 public slots:
     void applicationAvailable() {
         zelvan::Lang::setCurrent("en");
+        hooks_.setServers(QStringLiteral("/a"), {QStringLiteral("Oslo"), QStringLiteral("Riga")});
+        server_ = std::make_unique<zelvan::testing::LocalHttpServer>(
+            [this](const zelvan::testing::HttpRequest& request) {
+                const auto body = hooks_.bodies.find(request.target);
+                if (body == hooks_.bodies.end()) {
+                    zelvan::testing::HttpResponse missing;
+                    missing.status = 404;
+                    return missing;
+                }
+                return zelvan::testing::HttpResponse::ok(body->second);
+            });
         zelvan::SecureStore store(dir_.path().toStdString());
         store.writeNow(zelvan::store_keys::kSettings, R"({"language":"en"})");
-        store.writeNow(zelvan::store_keys::kSubscriptions, kSubscriptions);
+        store.writeNow(zelvan::store_keys::kSubscriptions, subscriptions(server_->url("")));
         store.writeNow(zelvan::store_keys::kCollapsed, "collapsed001");
 
         zelvan::AppController::Options options;
@@ -91,11 +127,13 @@ public slots:
     void cleanupTestCase() {
         state_.reset();
         controller_.reset();
+        server_.reset();
     }
 
 private:
     QTemporaryDir dir_;
     TestHooks hooks_;
+    std::unique_ptr<zelvan::testing::LocalHttpServer> server_;
     std::unique_ptr<zelvan::AppController> controller_;
     std::unique_ptr<zelvan::ui::AppState> state_;
 };

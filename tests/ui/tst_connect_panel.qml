@@ -13,23 +13,23 @@ TestCase {
 
     function test_lines_data() {
         return [
-            { tag: "connected", state: "CONNECTED", hasServer: true, serverName: "Oslo",
-              subscriptionName: "Sub", down: 1536, up: 0,
+            { tag: "connected", connection: Connection.Connected, hasServer: true,
+              serverName: "Oslo", subscriptionName: "Sub", down: 1536, up: 0,
               line1: "Connected  00:01:02", line2: "Oslo", line3: "↓ 1.5 KB/s   ↑ 0 B/s" },
-            { tag: "connecting", state: "CONNECTING", hasServer: true, serverName: "",
-              subscriptionName: "Sub", down: 0, up: 0,
+            { tag: "connecting", connection: Connection.Connecting, hasServer: true,
+              serverName: "", subscriptionName: "Sub", down: 0, up: 0,
               line1: "Connecting…", line2: "Server", line3: "Sub" },
-            { tag: "one subscription", state: "DISCONNECTED", hasServer: true, serverName: "Oslo",
-              subscriptionName: "", down: 0, up: 0,
+            { tag: "one subscription", connection: Connection.Disconnected, hasServer: true,
+              serverName: "Oslo", subscriptionName: "", down: 0, up: 0,
               line1: "Not connected", line2: "Oslo", line3: "" },
-            { tag: "no server", state: "DISCONNECTED", hasServer: false, serverName: "",
-              subscriptionName: "", down: 0, up: 0,
+            { tag: "no server", connection: Connection.Disconnected, hasServer: false,
+              serverName: "", subscriptionName: "", down: 0, up: 0,
               line1: "Not connected", line2: "Choose a server", line3: "" }
         ]
     }
     function test_lines(data) {
         const panel = createTemporaryObject(panelComponent, testCase, {
-            state: data.state, duration: "00:01:02", hasServer: data.hasServer,
+            connection: data.connection, duration: "00:01:02", hasServer: data.hasServer,
             serverName: data.serverName, subscriptionName: data.subscriptionName,
             downloadSpeed: data.down, uploadSpeed: data.up
         })
@@ -39,9 +39,10 @@ TestCase {
     }
 
     function test_accessibleNameFollowsConnection() {
-        const panel = createTemporaryObject(panelComponent, testCase, { state: "CONNECTED" })
+        const panel = createTemporaryObject(panelComponent, testCase,
+                                            { connection: Connection.Connected })
         compare(panel.Accessible.name, "Disconnect")
-        panel.state = "DISCONNECTED"
+        panel.connection = Connection.Disconnected
         compare(panel.Accessible.name, "Connect")
     }
 }

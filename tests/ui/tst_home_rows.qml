@@ -46,11 +46,11 @@ TestCase {
         const home = createTemporaryObject(homeComponent, testCase)
         compare(rowsUnder(home, "Folded"), [])
 
-        App.toggleCollapsed("collapsed001")
+        Home.toggleCollapsed("collapsed001")
         tryVerify(() => rowsUnder(home, "Folded").length === 2)
         compare(rowsUnder(home, "Folded"), [{ kind: "server", text: "Oslo" },
                                              { kind: "server", text: "Riga" }])
-        App.toggleCollapsed("collapsed001")
+        Home.toggleCollapsed("collapsed001")
         tryVerify(() => rowsUnder(home, "Folded").length === 0)
     }
 
@@ -60,9 +60,9 @@ TestCase {
                 [{ kind: "note", text: "No servers — pull down to refresh" }])
 
         // Collapsing it hides the note too.
-        App.toggleCollapsed("empty0000001")
+        Home.toggleCollapsed("empty0000001")
         tryVerify(() => rowsUnder(home, "Nothing yet").length === 0)
-        App.toggleCollapsed("empty0000001")
+        Home.toggleCollapsed("empty0000001")
         tryVerify(() => rowsUnder(home, "Nothing yet").length === 1)
     }
 }

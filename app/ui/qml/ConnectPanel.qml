@@ -1,11 +1,12 @@
 import QtQuick
+import Zelvan.Ui
 import QtQuick.Controls
 import QtQuick.Layouts
 
 // The card that is one big connect / disconnect button, with three lines of state.
 AbstractButton {
     id: panel
-    property string state: "DISCONNECTED"
+    property int connection: Connection.Disconnected
     property string duration
     property bool hasServer
     property string serverName
@@ -14,8 +15,8 @@ AbstractButton {
     property real uploadSpeed
     property real downloadSpeed
 
-    readonly property bool connected: state === "CONNECTED"
-    readonly property bool connecting: state === "CONNECTING"
+    readonly property bool connected: connection === Connection.Connected
+    readonly property bool connecting: connection === Connection.Connecting
 
     readonly property string line1: connected
         ? Brand.tr("Подключено", "Connected") + "  " + duration

@@ -29,13 +29,13 @@ ToolButton {
             size: 20
             color: action.iconColor
         }
-        BusyIndicator {
+        Loader {
             anchors.centerIn: parent
-            width: 20
-            height: 20
-            padding: 0
-            running: action.busy
-            visible: running
+            active: action.busy
+            sourceComponent: Spinner {
+                width: 20
+                height: 20
+            }
         }
         Rectangle {
             anchors.centerIn: parent

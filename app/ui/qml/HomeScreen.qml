@@ -3,12 +3,29 @@ import Zelvan.Ui
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// The main screen: title bar, then the empty state or the connect panel and the list.
+// The main screen: title bar, then the empty state or the connect panel and the list. A
+// subscription's menu and delete dialog belong to the screen, keyed by the subscription's id: the
+// list updates rows in place and may replace the header they came from while they are open.
 BrandBackground {
     id: home
     property alias addSheet: sheet
     property alias list: list
+    property alias subscriptionMenu: menu
+    property alias deleteDialog: confirm
+    // The subscription the menu or the dialog is about: { subId, name, renewUrl, supportLink },
+    // as its header showed it when the menu opened.
+    property var menuTarget: ({ subId: "", name: "", renewUrl: "", supportLink: "" })
     signal catalogRequested
+
+    // Opens the menu of the header `row` (HomeRowsModel roles) under `anchor`.
+    function openSubscriptionMenu(row, anchor) {
+        menuTarget = { subId: row.subId, name: row.name, renewUrl: row.renewUrl,
+                       supportLink: row.supportLink }
+        const at = anchor.mapToItem(home, 0, anchor.height)
+        menu.x = at.x
+        menu.y = at.y
+        menu.open()
+    }
 
     function showAddSheet(json) {
         sheet.show(json)
@@ -32,7 +49,7 @@ BrandBackground {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        visible: App.subscriptionCount === 0
+        visible: Home.subscriptionCount === 0
         onAddRequested: sheet.show(false)
         onCatalogRequested: home.catalogRequested()
     }
@@ -45,19 +62,19 @@ BrandBackground {
         anchors.leftMargin: 14
         anchors.rightMargin: 14
         spacing: 12
-        visible: App.subscriptionCount > 0
+        visible: Home.subscriptionCount > 0
 
         ConnectPanel {
             Layout.fillWidth: true
             Layout.topMargin: 4
-            state: App.state
-            duration: App.duration
-            hasServer: App.hasServer
-            serverName: App.serverName
-            subscriptionName: App.subscriptionCount >= 2 ? App.selectedSubName : ""
-            uploadSpeed: App.uploadSpeed
-            downloadSpeed: App.downloadSpeed
-            onPressed: App.toggle()
+            connection: Connection.state
+            duration: Connection.duration
+            hasServer: Connection.hasServer
+            serverName: Connection.serverName
+            subscriptionName: Home.subscriptionCount >= 2 ? Connection.selectedSubName : ""
+            uploadSpeed: Connection.uploadSpeed
+            downloadSpeed: Connection.downloadSpeed
+            onPressed: Connection.toggle()
         }
 
         ListView {
@@ -66,7 +83,7 @@ BrandBackground {
             Layout.fillHeight: true
             clip: true
             spacing: 6
-            model: App.rows
+            model: Home.rows
             boundsBehavior: Flickable.DragOverBounds
             // Scrolls (and pulls) even when the rows fit.
             flickableDirection: Flickable.VerticalFlick
@@ -77,17 +94,17 @@ BrandBackground {
             readonly property real pullDistance: 72
             onDragEnded: {
                 if (contentY - originY < -pullDistance)
-                    App.refreshAll()
+                    Home.refreshAll()
             }
 
             header: Item {
                 width: list.width
-                height: App.refreshingAll ? 40 : 0
+                height: Home.refreshingAll ? 40 : 0
                 BusyIndicator {
                     anchors.centerIn: parent
                     width: 32
                     height: 32
-                    running: App.refreshingAll
+                    running: Home.refreshingAll
                     visible: running
                 }
             }
@@ -104,6 +121,7 @@ BrandBackground {
                     SubscriptionHeader {
                         objectName: "subscriptionHeader"
                         row: entry.model
+                        onMenuRequested: anchor => home.openSubscriptionMenu(entry.model, anchor)
                     }
                 }
                 Component {
@@ -129,8 +147,8 @@ BrandBackground {
                         ping: entry.model.ping
                         pinging: entry.model.pinging
                         selected: entry.model.selected
-                        connected: App.state === "CONNECTED"
-                        onClicked: App.select(entry.model.subId, entry.model.kind)
+                        connected: Connection.state === Connection.Connected
+                        onClicked: Home.select(entry.model.subId, entry.model.kind)
                     }
                 }
             }
@@ -143,7 +161,7 @@ BrandBackground {
                     anchors.horizontalCenter: parent.horizontalCenter
                     anchors.top: parent.top
                     anchors.topMargin: 10
-                    visible: App.showCatalog
+                    visible: Home.showCatalog
                     iconName: "shopping_cart"
                     text: Brand.tr("Купить VPN", "Buy VPN")
                     onClicked: home.catalogRequested()
@@ -159,6 +177,73 @@ BrandBackground {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 20
         width: parent.width - 32
+    }
+
+    Binding {
+        target: SpinnerClock
+        property: "running"
+        value: Home.busy
+    }
+
+    // A subscription that went away takes its open menu and dialog with it.
+    Connections {
+        target: Home.rows
+        function onRowsRemoved() {
+            if (!Home.rows.hasSubscription(home.menuTarget.subId)) {
+                menu.close()
+                confirm.close()
+            }
+        }
+    }
+
+    Menu {
+        id: menu
+        objectName: "subscriptionMenu"
+        MenuItem {
+            height: visible ? implicitHeight : 0
+            visible: home.menuTarget.renewUrl !== ""
+            text: Brand.tr("Продлить", "Renew")
+            onTriggered: App.openUrl(home.menuTarget.renewUrl)
+        }
+        MenuItem {
+            height: visible ? implicitHeight : 0
+            visible: home.menuTarget.supportLink !== ""
+            text: Brand.tr("Написать продавцу", "Message the seller")
+            onTriggered: App.openUrl(home.menuTarget.supportLink)
+        }
+        MenuItem {
+            text: Brand.tr("Удалить подписку", "Delete subscription")
+            onTriggered: confirm.open()
+        }
+    }
+
+    Dialog {
+        id: confirm
+        objectName: "deleteDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: Brand.tr("Удалить подписку?", "Delete subscription?")
+        width: Math.min(parent.width - 48, 360)
+        Label {
+            width: parent.width
+            text: home.menuTarget.name
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                flat: true
+                text: Brand.tr("Отмена", "Cancel")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                highlighted: true
+                text: Brand.tr("Удалить", "Delete")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: Home.removeSubscription(home.menuTarget.subId)
     }
 
     AddSheet {

@@ -58,11 +58,11 @@ Item {
         anchors.rightMargin: 6
         anchors.verticalCenter: parent.verticalCenter
         BarButton {
-            visible: App.subscriptionCount > 0
-            iconName: App.pinging ? "stop" : "speed"
-            tip: App.pinging ? Brand.tr("Остановить пинг", "Stop ping")
-                             : Brand.tr("Проверить пинг", "Test ping")
-            onClicked: App.pinging ? App.cancelPing("") : App.pingAll("")
+            visible: Home.subscriptionCount > 0
+            iconName: Home.pinging ? "stop" : "speed"
+            tip: Home.pinging ? Brand.tr("Остановить пинг", "Stop ping")
+                              : Brand.tr("Проверить пинг", "Test ping")
+            onClicked: Home.pinging ? Home.cancelPing("") : Home.pingAll("")
         }
         BarButton {
             id: addButton
@@ -92,7 +92,7 @@ Item {
                 MenuItem {
                     // A Menu keeps hidden items' space, so this one goes away entirely.
                     height: visible ? implicitHeight : 0
-                    visible: App.subscriptionCount > 0
+                    visible: Home.subscriptionCount > 0
                     text: Brand.tr("Копировать JSON", "Copy JSON")
                     onTriggered: App.copyJson()
                 }

@@ -72,7 +72,7 @@ ApplicationWindow {
             currentScreen.showMessage(message.text, message.ok)
     }
     Connections {
-        target: App
+        target: Messages
         function onMessage(text, ok) {
             const screen = window.currentScreen
             if (screen && screen.showMessage)

@@ -19,13 +19,14 @@ Item {
     implicitWidth: mode === "busy" ? 18 : mode === "none" ? 0 : label.implicitWidth + 14
     implicitHeight: 22
 
-    BusyIndicator {
+    // Made only while waiting, so idle rows carry no spinner.
+    Loader {
         anchors.centerIn: parent
-        width: 18
-        height: 18
-        padding: 0
-        running: badge.mode === "busy"
-        visible: running
+        active: badge.mode === "busy"
+        sourceComponent: Spinner {
+            width: 18
+            height: 18
+        }
     }
     Rectangle {
         anchors.fill: parent

@@ -5,14 +5,16 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 
 // A subscription's header: collapse, name with lock and star, the information line, the traffic
-// bar, the actions and the seller's announcement.
+// bar, the actions and the seller's announcement. Its menu belongs to the screen (menuRequested),
+// so a list update that replaces this item cannot close it.
 ColumnLayout {
     id: header
     // The list model's row (roles of HomeRowsModel).
     required property var row
     spacing: 2
 
-    signal removeConfirmed
+    // The menu button was pressed; the menu opens under `anchor`.
+    signal menuRequested(Item anchor)
 
     RowLayout {
         Layout.fillWidth: true
@@ -25,7 +27,7 @@ ColumnLayout {
                                       : Brand.tr("Скрыть серверы", "Hide servers")
             contentItem.rotation: header.row.collapsed ? -90 : 0
             Behavior on contentItem.rotation { NumberAnimation { duration: 200 } }
-            onTriggered: App.toggleCollapsed(header.row.subId)
+            onTriggered: Home.toggleCollapsed(header.row.subId)
         }
 
         ColumnLayout {
@@ -80,7 +82,7 @@ ColumnLayout {
             iconName: "refresh"
             tip: Brand.tr("Обновить", "Refresh")
             busy: header.row.refreshing
-            onTriggered: App.refresh(header.row.subId)
+            onTriggered: Home.refresh(header.row.subId)
         }
         HeaderAction {
             iconName: "speed"
@@ -88,34 +90,15 @@ ColumnLayout {
                                     : Brand.tr("Проверить пинг", "Test ping")
             busy: header.row.pinging
             hasBusyAction: true
-            onTriggered: App.pingAll(header.row.subId)
-            onBusyTriggered: App.cancelPing(header.row.subId)
+            onTriggered: Home.pingAll(header.row.subId)
+            onBusyTriggered: Home.cancelPing(header.row.subId)
         }
         HeaderAction {
             id: menuButton
+            objectName: "menuButton"
             iconName: "more_vert"
             tip: Brand.tr("Меню подписки", "Subscription menu")
-            onTriggered: menu.open()
-            Menu {
-                id: menu
-                y: menuButton.height
-                MenuItem {
-                    height: visible ? implicitHeight : 0
-                    visible: header.row.renewUrl !== ""
-                    text: Brand.tr("Продлить", "Renew")
-                    onTriggered: App.openUrl(header.row.renewUrl)
-                }
-                MenuItem {
-                    height: visible ? implicitHeight : 0
-                    visible: header.row.supportLink !== ""
-                    text: Brand.tr("Написать продавцу", "Message the seller")
-                    onTriggered: App.openUrl(header.row.supportLink)
-                }
-                MenuItem {
-                    text: Brand.tr("Удалить подписку", "Delete subscription")
-                    onTriggered: confirm.open()
-                }
-            }
+            onTriggered: header.menuRequested(menuButton)
         }
     }
 
@@ -166,32 +149,4 @@ ColumnLayout {
     }
 
     Item { implicitHeight: 4 }
-
-    Dialog {
-        id: confirm
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        title: Brand.tr("Удалить подписку?", "Delete subscription?")
-        width: Math.min(parent.width - 48, 360)
-        Label {
-            width: parent.width
-            text: header.row.name
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            Button {
-                flat: true
-                text: Brand.tr("Отмена", "Cancel")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                highlighted: true
-                text: Brand.tr("Удалить", "Delete")
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-        }
-        onAccepted: App.removeSubscription(header.row.subId)
-    }
 }

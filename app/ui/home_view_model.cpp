@@ -1,0 +1,146 @@
+#include "ui/home_view_model.h"
+
+#include <QJSEngine>
+#include <QPointer>
+#include <algorithm>
+#include <chrono>
+
+#include "async/detach.h"
+#include "core/lang.h"
+#include "services/controller/app_controller.h"
+#include "ui/view_model_support.h"
+
+namespace zelvan::ui {
+namespace {
+
+// The longest single wait of the expiry timer; a later expiry is looked for again then.
+constexpr std::chrono::milliseconds kLongestExpiryWait = std::chrono::hours(24);
+
+}  // namespace
+
+HomeViewModel::HomeViewModel(AppController& controller, QObject* parent)
+    : QObject(parent), controller_(controller), rows_(this) {
+    expiry_.setSingleShot(true);
+    connect(&expiry_, &QTimer::timeout, this, &HomeViewModel::rebuildRows);
+    connect(&controller_, &AppController::changed, this, &HomeViewModel::sync);
+    connect(&controller_, &AppController::serverPingChanged, this,
+            &HomeViewModel::serverPingChanged);
+    sync();
+}
+
+HomeViewModel* HomeViewModel::create(QQmlEngine*, QJSEngine*) {
+    return new HomeViewModel(singletonController());
+}
+
+void HomeViewModel::sync() {
+    const AppController& c = controller_;
+    if (assign(subscriptionCount_, static_cast<int>(c.subscriptions().size()))) {
+        emit subscriptionCountChanged();
+    }
+    if (assign(pinging_, c.pinging())) {
+        emit pingingChanged();
+    }
+    if (assign(showCatalog_, c.showCatalog())) {
+        emit showCatalogChanged();
+    }
+    updateBusy();
+    const RowsSource source{c.contentRevision(), Lang::code()};
+    if (rowsSource_ != source) {
+        rowsSource_ = source;
+        rebuildRows();
+    }
+}
+
+void HomeViewModel::updateBusy() {
+    const bool busy =
+        refreshingAll_ || !controller_.pingingIds().empty() || !controller_.refreshingIds().empty();
+    if (assign(busy_, busy)) {
+        emit busyChanged();
+    }
+}
+
+void HomeViewModel::rebuildRows() {
+    rows_.update(buildHomeRows(controller_));
+
+    const DateTime now = DateTime::now();
+    std::optional<std::int64_t> next;
+    for (const Subscription& sub : controller_.subscriptions()) {
+        if (sub.expiresAt && *sub.expiresAt > now) {
+            next =
+                std::min(next.value_or(sub.expiresAt->epochMicros()), sub.expiresAt->epochMicros());
+        }
+    }
+    if (!next) {
+        expiry_.stop();
+        return;
+    }
+    const std::chrono::milliseconds wait =
+        std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::microseconds(*next - now.epochMicros())) +
+        std::chrono::milliseconds(1);
+    expiry_.start(std::min(wait, kLongestExpiryWait));
+}
+
+void HomeViewModel::serverPingChanged(const QString& subId, int index) {
+    const Subscription* sub = controller_.findSubscription(subId.toStdString());
+    if (sub == nullptr || index < 0 || static_cast<std::size_t>(index) >= sub->servers.size()) {
+        return;
+    }
+    const std::optional<std::int64_t>& ping = sub->servers[static_cast<std::size_t>(index)].ping;
+    rows_.setPing(subId, index,
+                  ping ? QVariant::fromValue(static_cast<qint64>(*ping)) : QVariant());
+}
+
+void HomeViewModel::select(const QString& subId, int index) {
+    detach(controller_.select(subId.toStdString(), index), "select: ");
+}
+
+void HomeViewModel::pingAll(const QString& subId) {
+    detach(controller_.pingAll(optionalId(subId)), "ping: ");
+}
+
+void HomeViewModel::cancelPing(const QString& subId) {
+    controller_.cancelPing(optionalId(subId));
+}
+
+void HomeViewModel::refresh(const QString& subId) {
+    detach(controller_.refresh(subId.toStdString()), "refresh: ");
+}
+
+void HomeViewModel::refreshAll() {
+    if (refreshingAll_) {
+        return;
+    }
+    refreshingAll_ = true;
+    emit refreshingAllChanged();
+    updateBusy();
+    detach(runRefreshAll(), "refresh: ");
+}
+
+QCoro::Task<> HomeViewModel::runRefreshAll() {
+    QPointer<HomeViewModel> self(this);
+    auto finished = [self] {
+        if (self) {
+            self->refreshingAll_ = false;
+            emit self->refreshingAllChanged();
+            self->updateBusy();
+        }
+    };
+    try {
+        co_await controller_.refreshAll();
+    } catch (...) {
+        finished();
+        throw;
+    }
+    finished();
+}
+
+void HomeViewModel::toggleCollapsed(const QString& subId) {
+    controller_.toggleCollapsed(subId.toStdString());
+}
+
+void HomeViewModel::removeSubscription(const QString& subId) {
+    detach(controller_.removeSubscription(subId.toStdString()), "remove: ");
+}
+
+}  // namespace zelvan::ui
