@@ -10,6 +10,7 @@
 
 #include "services/controller/app_controller.h"
 #include "support/local_http_server.h"
+#include "support/message_log.h"
 #include "support/run_task.h"
 #include "text/base64.h"
 
@@ -102,10 +103,12 @@ void BM_RefreshSubscription5000(benchmark::State& state) {
         return;
     }
     const std::string id = controller->subscriptions().at(0).id;
+    zelvan::testing::MessageLog shown;
+    shown.watch(*controller);
     for (auto _ : state) {
         ++turn;
         runTask(controller->refresh(id));
-        if (!controller->takeMessage() || controller->messageOk() != true) {
+        if (!shown.take() || shown.lastOk() != true) {
             state.SkipWithError("the refresh failed");
             break;
         }

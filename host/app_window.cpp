@@ -7,34 +7,10 @@
 #include <QQmlApplicationEngine>
 
 #include "host/first_frame_report.h"
+#include "platform/desktop_session.h"
 #include "ui/app_state.h"
 
-#ifdef Q_OS_WIN
-#include <QAbstractNativeEventFilter>
-
-#include "host/title_bar_windows.h"
-#endif
-
 namespace zelvan::host {
-#ifdef Q_OS_WIN
-namespace {
-
-// Sets the title bar again when the system switches between light and dark; removed when its
-// owner goes away.
-class TitleBarThemeFilter final : public QObject, public QAbstractNativeEventFilter {
-public:
-    TitleBarThemeFilter(HWND__* window, QObject* parent) : QObject(parent), window_(window) {}
-    bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
-        win::followSystemTitleBarTheme(window_, message);
-        return false;
-    }
-
-private:
-    HWND__* window_;
-};
-
-}  // namespace
-#endif
 
 AppWindow::AppWindow(QQmlApplicationEngine& engine, ui::AppState& state, QObject* parent)
     : QObject(parent), engine_(engine), state_(state) {}
@@ -50,11 +26,7 @@ bool AppWindow::load() {
         qCritical() << "the main window could not be loaded";
         return false;
     }
-#ifdef Q_OS_WIN
-    auto* nativeWindow = reinterpret_cast<HWND__*>(window_->winId());
-    win::applySystemTitleBarTheme(nativeWindow);
-    qApp->installNativeEventFilter(new TitleBarThemeFilter(nativeWindow, this));
-#endif
+    desktop::followSystemTitleBar(static_cast<quintptr>(window_->winId()), this);
     // Transparent until the first frame has been drawn, then shown for real.
     window_->setOpacity(0);
     QObject::connect(

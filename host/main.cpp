@@ -25,6 +25,7 @@
 #include "host/forwarded_commands.h"
 #include "host/single_instance.h"
 #include "host/toolkit_translations.h"
+#include "platform/desktop_session.h"
 #include "platform/notification_service.h"
 #include "services/controller/app_controller.h"
 #include "services/engine/desktop_engine.h"
@@ -32,15 +33,6 @@
 #include "ui/tray/desktop_tray.h"
 #include "ui/tray/qt_tray_service.h"
 #include "ui/tray/qt_window_service.h"
-
-#ifdef Q_OS_UNIX
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <QSocketNotifier>
-#include <cerrno>
-#include <csignal>
-#endif
 
 Q_IMPORT_QML_PLUGIN(Zelvan_UiPlugin)
 
@@ -75,72 +67,6 @@ CommandLine parseCommandLine(const QStringList& args) {
     }
     return line;
 }
-
-#ifdef Q_OS_UNIX
-// SIGTERM, SIGINT and SIGHUP end the program the orderly way, through the event loop: the
-// handler only writes a byte into a socket pair, which is all a handler may safely do, and the
-// loop reads it. After the first signal the default action is back, so a second one ends a
-// shutdown that hangs.
-class QuitSignals {
-public:
-    explicit QuitSignals(std::function<void()> onSignal) : onSignal_(std::move(onSignal)) {
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds_) != 0) {
-            qWarning() << "signals: no socket pair, signals end the program at once";
-            return;
-        }
-        notifier_ = std::make_unique<QSocketNotifier>(fds_[1], QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
-                         [this] { received(); });
-        struct sigaction action {};
-        action.sa_handler = &QuitSignals::handle;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (const int number : kSignals) {
-            ::sigaction(number, &action, nullptr);
-        }
-    }
-
-    ~QuitSignals() { restoreDefaults(); }
-
-    // From here on the program is ending anyway: a signal takes its default action again, so one
-    // ends a shutdown that hangs.
-    void ignoreFurther() {
-        if (notifier_) {
-            notifier_->setEnabled(false);
-        }
-        restoreDefaults();
-    }
-
-private:
-    static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
-    static void handle(int) {
-        const int saved = errno;
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t written = ::write(fds_[0], &byte, 1);
-        errno = saved;
-    }
-
-    void received() {
-        char bytes[16];
-        while (::read(fds_[1], bytes, sizeof bytes) > 0) {
-        }
-        restoreDefaults();
-        ignoreFurther();
-        onSignal_();
-    }
-
-    static void restoreDefaults() {
-        for (const int number : kSignals) {
-            ::signal(number, SIG_DFL);
-        }
-    }
-
-    static inline int fds_[2] = {-1, -1};
-    std::function<void()> onSignal_;
-    std::unique_ptr<QSocketNotifier> notifier_;
-};
-#endif
 
 // The hint that the window went to the tray is one of the controller's system notifications.
 zelvan::ui::DesktopTray::Notify trayNotifier(zelvan::AppController& controller) {
@@ -298,15 +224,11 @@ int main(int argc, char** argv) {
             tray.start(controller, window.window());
         }
     });
-#ifdef Q_OS_UNIX
-    QuitSignals quitSignals([] { QCoreApplication::quit(); });
-#endif
+    zelvan::desktop::QuitSignals quitSignals([] { QCoreApplication::quit(); });
 
     state.start();
     const int status = QApplication::exec();
-#ifdef Q_OS_UNIX
     quitSignals.ignoreFurther();
-#endif
     tray.end();
     // Nothing new may start while the tunnel closes: no window to press, no links taken.
     if (QQuickWindow* mainWindow = window.window()) {

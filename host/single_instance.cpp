@@ -7,29 +7,13 @@
 #include <QThread>
 
 #include "async/detach.h"
-
-#ifdef Q_OS_WIN
-#include "host/single_instance_windows.h"
-#endif
+#include "platform/desktop_session.h"
 
 namespace zelvan::host {
 namespace {
 
 constexpr int kConnectWaitMs = 1000;
 constexpr int kAttempts = 5;
-
-#ifdef Q_OS_WIN
-// Windows allows one copy per logon session, also over another data folder: that copy comes to
-// the front instead.
-bool sessionTakenByAnotherCopy() {
-    if (win::holdSessionMutex()) {
-        return false;
-    }
-    win::activateRunningCopy();
-    return true;
-}
-#endif
-
 }  // namespace
 
 SingleInstance::SingleInstance(const std::filesystem::path& dataFolder, QObject* parent)
@@ -47,11 +31,11 @@ SingleInstance::~SingleInstance() = default;
 bool SingleInstance::claim(const QStringList& links) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (lock_->tryLock(0)) {
-#ifdef Q_OS_WIN
-            if (sessionTakenByAnotherCopy()) {
+            // Windows allows one copy per logon session, also over another data folder: that
+            // copy comes to the front instead.
+            if (!desktop::claimSession()) {
                 return false;
             }
-#endif
             // A socket file left by a copy that crashed would block listening.
             QLocalServer::removeServer(socketPath_);
             if (!server_.listen(socketPath_)) {
@@ -65,20 +49,16 @@ bool SingleInstance::claim(const QStringList& links) {
         }
         QThread::msleep(200);
     }
-#ifdef Q_OS_WIN
-    if (sessionTakenByAnotherCopy()) {
+    if (!desktop::claimSession()) {
         return false;
     }
-#endif
     // Neither the lock nor the first copy answers: run rather than refuse to start.
     qWarning().noquote() << "single instance: the running copy does not answer; starting anyway";
     return true;
 }
 
 bool SingleInstance::sendTo(const QStringList& links) {
-#ifdef Q_OS_WIN
-    win::allowRunningCopyToComeForward();
-#endif
+    desktop::letRunningCopyComeForward();
     QLocalSocket socket;
     socket.connectToServer(socketPath_);
     if (!socket.waitForConnected(kConnectWaitMs)) {

@@ -19,6 +19,7 @@
 #include "core/lang.h"
 #include "services/controller/app_controller.h"
 #include "support/fake_engine.h"
+#include "support/message_log.h"
 #include "support/fake_notification_service.h"
 #include "support/fake_platform.h"
 #include "support/local_http_server.h"
@@ -139,6 +140,7 @@ protected:
             return made;
         };
         controller = std::make_unique<AppController>(std::move(options));
+        shown.watch(*controller);
         runTask(controller->init());
         return *controller;
     }
@@ -180,6 +182,8 @@ protected:
     std::chrono::milliseconds pushRetryStep = 20ms;
     FakeEngine* engine = nullptr;
     FakeNotificationService* notifier = nullptr;  // the controller's notification service
+    // Declared before the controller, so it outlives it.
+    testing::MessageLog shown;
     std::unique_ptr<AppController> controller;
 };
 

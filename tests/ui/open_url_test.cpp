@@ -76,12 +76,13 @@ TEST_F(OpenUrlTest, ALauncherFailureSaysSoInTheInterfaceLanguage) {
     launcherWorks_ = false;
     Lang::setCurrent("ru");
     QSignalSpy messages(state_.get(), &AppState::message);
+    QSignalSpy controllerMessages(controller_.get(), &AppController::message);
     EXPECT_FALSE(state_->openUrl("https://t.me/zelvan_vpn"));
     EXPECT_EQ(handed_.size(), 1);
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages[0][0].toString(), QString("Не удалось открыть https://t.me/zelvan_vpn"));
     // Not a controller message: an add running now must not take it for its own failure.
-    EXPECT_FALSE(controller_->lastMessage().has_value());
+    EXPECT_EQ(controllerMessages.count(), 0);
 }
 
 }  // namespace

@@ -279,15 +279,8 @@ QCoro::Task<> AppController::finishOnboarding() {
     notifyListeners();
 }
 
-std::optional<std::string> AppController::takeMessage() {
-    return std::exchange(message_, {});
-}
-
-void AppController::showMessage(std::string text, bool ok) {
-    message_ = text;
-    messageOk_ = ok;
-    lastMessage_ = text;
-    notifyListeners();
+void AppController::showMessage(const std::string& text, bool ok) {
+    // Nothing else changed: the lists stay as they are.
     if (!disposed_) {
         emit message(QString::fromStdString(text), ok);
     }

@@ -132,8 +132,6 @@ public:
     const std::set<std::string>& refreshingIds() const { return refreshingIds_; }
     // In the order they were collapsed, which is the order they are stored in.
     const std::vector<std::string>& collapsedIds() const { return collapsedIds_; }
-    const std::optional<bool>& messageOk() const { return messageOk_; }
-    const std::optional<std::string>& lastMessage() const { return lastMessage_; }
     const CoreStatus& status() const { return connection_.status(); }
     Connection& connection() { return connection_; }
     std::int64_t lastPushId() const { return lastPushId_; }
@@ -209,10 +207,8 @@ public:
 
     // 12 characters, each a digit or a lower-case Latin letter, from a secure random source.
     static std::string newId();
-    // Returns the pending message and clears it; messageOk keeps its value.
-    std::optional<std::string> takeMessage();
     // Shows a user message: ok for a success, false for a failure.
-    void showMessage(std::string text, bool ok);
+    void showMessage(const std::string& text, bool ok);
     // Releases the listeners and stops the timers; does not disconnect.
     void dispose();
 
@@ -283,9 +279,6 @@ private:
     bool ready_ = false;
     std::set<std::string> refreshingIds_;
     std::vector<std::string> collapsedIds_;
-    std::optional<std::string> message_;
-    std::optional<bool> messageOk_;
-    std::optional<std::string> lastMessage_;
     std::unique_ptr<QTimer> refreshTimer_;
     std::int64_t lastPushId_ = 0;
     bool pushLoopRunning_ = false;

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QCursor>
 
+#include "platform/desktop_session.h"
+
 namespace zelvan::ui {
 
 QtTrayService::QtTrayService(QObject* parent)
@@ -22,14 +24,7 @@ bool QtTrayService::available() {
 }
 
 QString QtTrayService::resourceFor(const std::string& assetPath) {
-    QString path = QStringLiteral(":/") + QString::fromStdString(assetPath);
-#ifndef Q_OS_WIN
-    if (path.endsWith(QLatin1String(".ico"))) {
-        path.chop(4);
-        path += QLatin1String(".png");
-    }
-#endif
-    return path;
+    return desktop::trayIconResource(QStringLiteral(":/") + QString::fromStdString(assetPath));
 }
 
 QCoro::Task<> QtTrayService::setIcon(std::string assetPath) {

@@ -1,7 +1,9 @@
 // The event loop's helpers, each alone; every wait here must leave the loop turning.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTimer>
+#include <QThread>
 #include <QTimer>
 #include <chrono>
 #include <stdexcept>

@@ -69,9 +69,9 @@ TEST_F(AddTest, RecognisesEachKindOfText) {
         std::filesystem::remove_all(folder);
         AppController& app = start();
         EXPECT_EQ(runTask(app.addFromText(c.text)), c.added) << c.text;
-        EXPECT_EQ(app.takeMessage(), c.message) << c.text;
+        EXPECT_EQ(shown.take(), c.message) << c.text;
         if (c.message) {
-            EXPECT_EQ(app.messageOk(), c.added) << c.text;
+            EXPECT_EQ(shown.lastOk(), c.added) << c.text;
         }
         EXPECT_EQ(localNames(), c.local) << c.text;
         EXPECT_EQ(app.onboarded(), c.added) << c.text;
@@ -87,19 +87,19 @@ TEST_F(AddTest, KeysGoToOneLocalGroupWithoutDuplicates) {
 
     // Two new keys at once: both added, the first of them selected.
     ASSERT_TRUE(runTask(app.addFromText(link("B") + "\n" + link("C"))));
-    EXPECT_EQ(app.takeMessage(), "Servers added: 2");
+    EXPECT_EQ(shown.take(), "Servers added: 2");
     EXPECT_EQ(app.selectedIndex(), 1);
 
     // A key already there adds nothing, selects it and says so, as a success.
     ASSERT_TRUE(runTask(app.addFromText(link("B"))));
-    EXPECT_EQ(app.takeMessage(), "This key is already in \"My keys\"");
-    EXPECT_EQ(app.messageOk(), true);
+    EXPECT_EQ(shown.take(), "This key is already in \"My keys\"");
+    EXPECT_EQ(shown.lastOk(), true);
     EXPECT_EQ(app.selectedIndex(), 1);
 
     // Only keys already in the group count as duplicates: an input that repeats a new key
     // adds it twice; a known key in the input is skipped.
     ASSERT_TRUE(runTask(app.addFromText(link("A") + "\n" + link("D") + "\n" + link("D"))));
-    EXPECT_EQ(app.takeMessage(), "Servers added: 2");
+    EXPECT_EQ(shown.take(), "Servers added: 2");
     EXPECT_EQ(localNames(), (std::vector<std::string>{"A", "B", "C", "D", "D"}));
     EXPECT_EQ(app.subscriptions().size(), 1u);
     EXPECT_EQ(app.selectedId(), groupId);
@@ -128,7 +128,7 @@ TEST_F(AddTest, LocalGroupRules) {
     storedSubs({sellerKeys, mine});
     AppController& again = start();
     ASSERT_TRUE(runTask(again.addFromText(link("M"))));
-    EXPECT_EQ(again.takeMessage(), "This key is already in \"Mine\"");
+    EXPECT_EQ(shown.take(), "This key is already in \"Mine\"");
     EXPECT_EQ(again.collapsedIds(), std::vector<std::string>{"x"});
     EXPECT_EQ(storedValue("collapsed"), "x");
 }
@@ -139,8 +139,8 @@ TEST_F(AddTest, SubscriptionUrlIsDownloadedSelectedAndMeasured) {
     AppController& app = start();
     QSignalSpy changed(&app, &AppController::changed);
     ASSERT_TRUE(runTask(app.addFromText(server.url("/sub"))));
-    EXPECT_EQ(app.takeMessage(), "Subscription added: 2 servers");
-    EXPECT_EQ(app.messageOk(), true);
+    EXPECT_EQ(shown.take(), "Subscription added: 2 servers");
+    EXPECT_EQ(shown.lastOk(), true);
 
     ASSERT_EQ(app.subscriptions().size(), 2u);
     const Subscription& sub = app.subscriptions()[1];
@@ -208,14 +208,14 @@ TEST_F(AddTest, FailedDownloadAddsNothing) {
     AppController& app = start();
     for (const Case& c : cases) {
         EXPECT_FALSE(runTask(app.addFromText(c.url)));
-        const std::string message = app.takeMessage().value_or("");
+        const std::string message = shown.take().value_or("");
         if (c.exact) {
             EXPECT_EQ(message, c.message);
         } else {
             EXPECT_TRUE(message.starts_with(c.message) && message.size() > c.message.size())
                 << message;
         }
-        EXPECT_EQ(app.messageOk(), false);
+        EXPECT_EQ(shown.lastOk(), false);
         EXPECT_TRUE(app.subscriptions().empty());
         EXPECT_FALSE(app.onboarded());
     }
@@ -228,7 +228,7 @@ TEST_F(AddTest, KnownUrlIsRefreshedInstead) {
     stored("selected", "b|0");
     AppController& app = start();
     ASSERT_TRUE(runTask(app.addFromText(server.url("/sub"))));
-    EXPECT_EQ(app.takeMessage(), "Subscription updated: 1 servers");
+    EXPECT_EQ(shown.take(), "Subscription updated: 1 servers");
     ASSERT_EQ(app.subscriptions().size(), 2u);
     EXPECT_EQ(app.selectedId(), "a");
     EXPECT_EQ(app.subscriptions()[0].servers.at(0).name, "Alpha");
@@ -251,7 +251,7 @@ TEST_F(AddTest, OverlappingAdditionsOfOneUrlMakeOneSubscription) {
     EXPECT_EQ(storedSubs().size(), 1u);
     EXPECT_EQ(app.selectedId(), app.subscriptions()[0].id);
     // The later one refreshed the subscription the earlier one had added.
-    EXPECT_EQ(app.takeMessage(), "Subscription updated: 2 servers");
+    EXPECT_EQ(shown.take(), "Subscription updated: 2 servers");
 }
 
 TEST_F(AddTest, LockedLinksGoThroughThePlatform) {
@@ -263,36 +263,36 @@ TEST_F(AddTest, LockedLinksGoThroughThePlatform) {
     EXPECT_EQ(platform.activated, std::vector<std::string>{"AbC"});
     ASSERT_EQ(app.subscriptions().size(), 1u);
     EXPECT_TRUE(app.subscriptions()[0].lockedLink);
-    EXPECT_EQ(app.takeMessage(), "Subscription added: 1 servers");
+    EXPECT_EQ(shown.take(), "Subscription added: 1 servers");
 
     EXPECT_FALSE(runTask(app.addFromText("app://lock/Nope/extra#frag")));
     EXPECT_EQ(platform.activated.back(), "Nope");
-    EXPECT_EQ(app.takeMessage(), "Link not found");  // the platform's own message
-    EXPECT_EQ(app.messageOk(), false);
+    EXPECT_EQ(shown.take(), "Link not found");  // the platform's own message
+    EXPECT_EQ(shown.lastOk(), false);
 }
 
 TEST_F(AddTest, LockedLinkWithoutPlatformIsRefused) {
     withPlatform = false;
     AppController& app = start();
     EXPECT_FALSE(runTask(app.addFromText("zelvan://lock/AbC")));
-    EXPECT_EQ(app.takeMessage(), "The seller platform is not available");
+    EXPECT_EQ(shown.take(), "The seller platform is not available");
     Lang::setCurrent("ru");
     EXPECT_FALSE(runTask(app.addLockedLink("AbC")));
-    EXPECT_EQ(app.takeMessage(), "Платформа продавцов недоступна");
+    EXPECT_EQ(shown.take(), "Платформа продавцов недоступна");
 }
 
 TEST_F(AddTest, Clipboard) {
     AppController& app = start();  // no clipboard at all
     EXPECT_FALSE(runTask(app.addFromClipboard()));
-    EXPECT_EQ(app.takeMessage(), "The clipboard is empty");
+    EXPECT_EQ(shown.take(), "The clipboard is empty");
 
     clipboard = [] { return std::string(" \n "); };
     EXPECT_FALSE(runTask(start().addFromClipboard()));
-    EXPECT_EQ(controller->takeMessage(), "The clipboard is empty");
+    EXPECT_EQ(shown.take(), "The clipboard is empty");
 
     clipboard = [] { return "\n" + link("Copied") + "\n"; };
     EXPECT_TRUE(runTask(start().addFromClipboard()));
-    EXPECT_EQ(controller->takeMessage(), "Server added: Copied");
+    EXPECT_EQ(shown.take(), "Server added: Copied");
 }
 
 TEST_F(AddTest, RemovingTheSelectedSubscriptionWhileConnected) {

@@ -90,7 +90,7 @@ TEST_F(PushTest, FailuresEndThePollQuietly) {
     EXPECT_EQ(app.lastPushId(), 0);
     EXPECT_NO_THROW(runTask(app.pollPush()));
     EXPECT_TRUE(shownTitles().empty());
-    EXPECT_EQ(app.takeMessage(), std::nullopt);
+    EXPECT_EQ(shown.take(), std::nullopt);
 
     // A notification that cannot be shown is asked for again next time.
     platform.pushError.reset();
@@ -125,7 +125,7 @@ TEST_F(PushTest, RefreshCommandRefreshesTheSellersSubscriptionsOnly) {
     EXPECT_EQ(requestsFor("/c"), 0);
     EXPECT_EQ(app.findSubscription("a")->servers.at(0).name, "A");
     // A refresh ordered by the seller is quiet, and commands show no notification.
-    EXPECT_EQ(app.takeMessage(), std::nullopt);
+    EXPECT_EQ(shown.take(), std::nullopt);
     EXPECT_TRUE(shownTitles().empty());
     EXPECT_EQ(storedValue("last_push_id"), "7");
 }

@@ -65,8 +65,8 @@ TEST_F(RefreshTest, RefreshCarriesPingsOverAndKeepsTheSelectionByName) {
     serve("/s", {"C", "A", "B"},
           {{"profile-title", "Renamed"}, {"subscription-userinfo", "upload=1; total=9"}});
     runTask(app.refresh("s"));
-    EXPECT_EQ(app.takeMessage(), "Subscription updated: 3 servers");
-    EXPECT_EQ(app.messageOk(), true);
+    EXPECT_EQ(shown.take(), "Subscription updated: 3 servers");
+    EXPECT_EQ(shown.lastOk(), true);
     EXPECT_EQ(names("s"), (std::vector<std::string>{"C", "A", "B"}));
     EXPECT_EQ(pings("s"), (Pings{30, 10, -1}));
     EXPECT_EQ(app.selectedIndex(), 0);
@@ -101,11 +101,11 @@ TEST_F(RefreshTest, FailuresAreShownOnlyWhenNotQuiet) {
     storedSubs({subscription("s", server.url("/s"), {"A"})});
     AppController& app = start();
     runTask(app.refresh("s"));
-    EXPECT_EQ(app.takeMessage(),
+    EXPECT_EQ(shown.take(),
               "Could not update the subscription: Exception: Subscription returned error 500");
-    EXPECT_EQ(app.messageOk(), false);
+    EXPECT_EQ(shown.lastOk(), false);
     runTask(app.refresh("s", true));
-    EXPECT_EQ(app.takeMessage(), std::nullopt);
+    EXPECT_EQ(shown.take(), std::nullopt);
     EXPECT_EQ(names("s"), std::vector<std::string>{"A"});
     EXPECT_TRUE(app.refreshingIds().empty());
 }
@@ -167,7 +167,7 @@ TEST_F(RefreshTest, SellerDomainsAreTriedInTurn) {
     platform.providers["127.0.0.2"] = seller;
     runTask(app.refresh("s"));
     EXPECT_EQ(sub("s").url, "http://127.0.0.2:" + port + "/s");
-    EXPECT_TRUE(app.takeMessage()->starts_with("Could not update the subscription: "));
+    EXPECT_TRUE(shown.take()->starts_with("Could not update the subscription: "));
 }
 
 TEST_F(RefreshTest, FirstDomainKeepsItsPlace) {
@@ -211,8 +211,8 @@ TEST_F(RefreshTest, RevokedSubscriptionIsRemovedEvenQuietly) {
     platform.providers["127.0.0.1"] = revoked;
     AppController& app = start();
     runTask(app.refreshAll());
-    EXPECT_EQ(app.takeMessage(), "The seller has disabled this subscription");
-    EXPECT_EQ(app.messageOk(), false);
+    EXPECT_EQ(shown.take(), "The seller has disabled this subscription");
+    EXPECT_EQ(shown.lastOk(), false);
     ASSERT_EQ(app.subscriptions().size(), 1u);
     EXPECT_EQ(app.subscriptions()[0].id, "t");
     EXPECT_EQ(storedSubs().size(), 1u);
@@ -227,7 +227,7 @@ TEST_F(RefreshTest, RefreshesAtStartAndPeriodicallyUntilDisposed) {
     AppController& app = start();
     ASSERT_TRUE(waitFor([&] { return requestsFor("/s") >= 3; }));
     EXPECT_EQ(names("s"), std::vector<std::string>{"Fresh"});
-    EXPECT_EQ(app.takeMessage(), std::nullopt);  // quiet
+    EXPECT_EQ(shown.take(), std::nullopt);  // quiet
 
     app.dispose();
     ASSERT_TRUE(waitFor([&] { return app.refreshingIds().empty(); }));

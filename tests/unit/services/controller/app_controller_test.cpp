@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/lang.h"
 #include "support/fake_engine.h"
+#include "support/message_log.h"
 #include "support/run_task.h"
 #include "text/json_util.h"
 
@@ -79,6 +80,7 @@ protected:
             return made;
         };
         controller = std::make_unique<AppController>(std::move(options));
+        shown.watch(*controller);
         runTask(controller->init());
         return *controller;
     }
@@ -88,6 +90,8 @@ protected:
     bool deviceFails = false;
     std::function<QCoro::Task<bool>(FakeEngine&, ServerItem)> onConnect;
     FakeEngine* engine = nullptr;
+    // Declared before the controller, so it outlives it.
+    testing::MessageLog shown;
     std::unique_ptr<AppController> controller;
 };
 
@@ -176,12 +180,12 @@ TEST_F(ControllerTest, UnreadableStoredTextIsKeptBeforeItCanBeOverwritten) {
 TEST_F(ControllerTest, ConnectWithoutServersAsksNothingOfTheEngine) {
     AppController& app = start();
     runTask(app.connectTunnel());
-    EXPECT_EQ(app.takeMessage(), "Add a subscription first");
-    EXPECT_EQ(app.messageOk(), false);
+    EXPECT_EQ(shown.take(), "Add a subscription first");
+    EXPECT_EQ(shown.lastOk(), false);
     EXPECT_TRUE(engine->connected.empty());
     // The message is taken once; the last message stays for screens that show it again.
-    EXPECT_EQ(app.takeMessage(), std::nullopt);
-    EXPECT_EQ(app.lastMessage(), "Add a subscription first");
+    EXPECT_EQ(shown.take(), std::nullopt);
+    EXPECT_EQ(shown.last(), "Add a subscription first");
 }
 
 TEST_F(ControllerTest, ConnectUsesTheServerNameOrTheSubscriptionName) {
@@ -191,14 +195,14 @@ TEST_F(ControllerTest, ConnectUsesTheServerNameOrTheSubscriptionName) {
     runTask(app.connectTunnel());
     EXPECT_EQ(engine->connected, std::vector<std::string>{"Sub a"});
     EXPECT_EQ(app.status().state, ConnectionState::Connected);
-    EXPECT_EQ(app.takeMessage(), std::nullopt);
+    EXPECT_EQ(shown.take(), std::nullopt);
 }
 
 TEST_F(ControllerTest, ExpiredSubscriptionWarnsAndStillConnects) {
     stored("subscriptions", subscriptionsText({{"a", 1}}, DateTime::fromEpochSeconds(1000000000)));
     AppController& app = start();
     runTask(app.connectTunnel());
-    EXPECT_EQ(app.takeMessage(), "Your subscription has expired — please renew it");
+    EXPECT_EQ(shown.take(), "Your subscription has expired — please renew it");
     EXPECT_EQ(app.status().state, ConnectionState::Connected);
 }
 
@@ -230,8 +234,8 @@ TEST_F(ControllerTest, ConnectFailuresBecomeMessages) {
         onConnect = c.behaviour;
         AppController& app = start();
         runTask(app.connectTunnel());
-        EXPECT_EQ(app.takeMessage(), c.message);
-        EXPECT_EQ(app.messageOk(), false);
+        EXPECT_EQ(shown.take(), c.message);
+        EXPECT_EQ(shown.lastOk(), false);
         EXPECT_EQ(app.status().state, ConnectionState::Disconnected);
     }
 }
@@ -389,14 +393,17 @@ TEST_F(ControllerTest, FinishOnboardingIsStored) {
 
 TEST_F(ControllerTest, DisposeReleasesListeners) {
     AppController& app = start();
-    QSignalSpy changed(&app, &AppController::changed);
     int listenerCalls = 0;
     QObject::connect(&app, &AppController::changed, [&] { ++listenerCalls; });
     app.showMessage("one", true);
+    app.toggleCollapsed("a");
+    EXPECT_EQ(listenerCalls, 1) << "a message alone changes no list";
+    EXPECT_EQ(shown.take(), "one");
     app.dispose();
     app.showMessage("two", true);
+    app.toggleCollapsed("a");
     EXPECT_EQ(listenerCalls, 1);
-    EXPECT_EQ(app.takeMessage(), "two");
+    EXPECT_EQ(shown.take(), std::nullopt);
 }
 
 TEST_F(ControllerTest, ConnectCancelsLatencyRuns) {

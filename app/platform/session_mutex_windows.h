@@ -3,7 +3,7 @@
 // folder it was started with. Plain Windows API, no Qt. The copies still talk over the local
 // socket first (that carries deep links); this guard decides when that path cannot.
 
-namespace zelvan::host::win {
+namespace zelvan::win {
 
 // Creates the session's mutex "Local\Zelvan.SingleInstance" and holds it until the process ends.
 // False when another copy already holds it. True also when the mutex cannot be created: the
@@ -18,4 +18,4 @@ void activateRunningCopy();
 // grants that only to the process the user started last.
 void allowRunningCopyToComeForward();
 
-}  // namespace zelvan::host::win
+}  // namespace zelvan::win

@@ -1,11 +1,11 @@
-#include "host/single_instance_windows.h"
+#include "platform/session_mutex_windows.h"
 
 #include <iterator>
 #include <string>
 
-#include "host/windows_api.h"
+#include "platform/windows_api_windows.h"
 
-namespace zelvan::host::win {
+namespace zelvan::win {
 namespace {
 
 constexpr wchar_t kMutexName[] = L"Local\\Zelvan.SingleInstance";
@@ -85,4 +85,4 @@ void allowRunningCopyToComeForward() {
     AllowSetForegroundWindow(ASFW_ANY);
 }
 
-}  // namespace zelvan::host::win
+}  // namespace zelvan::win

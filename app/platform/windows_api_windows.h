@@ -1,5 +1,5 @@
 #pragma once
-// <windows.h> with the same settings in every Windows-only file of the host.
+// <windows.h> with the same settings in every Windows-only file.
 
 #ifndef _WIN32_WINNT
 #define _WIN32_WINNT 0x0A00  // Windows 10, the oldest the program supports

@@ -1,10 +1,10 @@
-#include "host/title_bar_windows.h"
+#include "platform/title_bar_windows.h"
 
 #include <optional>
 
-#include "host/windows_api.h"
+#include "platform/windows_api_windows.h"
 
-namespace zelvan::host::win {
+namespace zelvan::win {
 namespace {
 
 // DWMWA_USE_IMMERSIVE_DARK_MODE; older SDK headers do not name it.
@@ -74,4 +74,4 @@ void followSystemTitleBarTheme(HWND__* window, const void* message) {
     }
 }
 
-}  // namespace zelvan::host::win
+}  // namespace zelvan::win

@@ -6,7 +6,7 @@
 
 struct HWND__;  // HWND without <windows.h> in the including file
 
-namespace zelvan::host::win {
+namespace zelvan::win {
 
 // Makes the title bar of `window` dark when the system's apps use the dark mode and light
 // otherwise; changes nothing when the setting cannot be read.
@@ -16,4 +16,4 @@ void applySystemTitleBarTheme(HWND__* window);
 // colours change, the title bar of `window` is set again. The message is never consumed.
 void followSystemTitleBarTheme(HWND__* window, const void* message);
 
-}  // namespace zelvan::host::win
+}  // namespace zelvan::win
