@@ -173,7 +173,8 @@ void AppState::copyJson() {
     const Subscription* sub = controller_.selectedSub();
     const ServerItem* server = controller_.currentServer();
     if (sub == nullptr || server == nullptr) {
-        controller_.showMessage(zelvan::tr("Сначала выберите сервер", "Select a server first"), false);
+        controller_.showMessage(zelvan::tr("Сначала выберите сервер", "Select a server first"),
+                                false);
         return;
     }
     if (sub->lockedLink || (sub->provider && sub->provider->lock)) {
@@ -187,14 +188,14 @@ void AppState::copyJson() {
     const std::optional<std::string> json = controller_.selectedServerJson();
     if (!json) {
         controller_.showMessage(zelvan::tr("Не удалось собрать JSON этого сервера",
-                                      "Could not build the JSON for this server"),
-                           false);
+                                           "Could not build the JSON for this server"),
+                                false);
         return;
     }
     QGuiApplication::clipboard()->setText(QString::fromStdString(*json));
     controller_.showMessage(Lang::en() ? "JSON of \"" + server->name + "\" copied"
-                                  : "JSON сервера «" + server->name + "» скопирован",
-                       true);
+                                       : "JSON сервера «" + server->name + "» скопирован",
+                            true);
 }
 
 void AppState::finishOnboarding() {

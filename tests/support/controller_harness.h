@@ -19,10 +19,10 @@
 #include "core/lang.h"
 #include "services/controller/app_controller.h"
 #include "support/fake_engine.h"
-#include "support/message_log.h"
 #include "support/fake_notification_service.h"
 #include "support/fake_platform.h"
 #include "support/local_http_server.h"
+#include "support/message_log.h"
 #include "support/run_task.h"
 
 namespace zelvan::testing {

@@ -21,12 +21,12 @@ public:
     // Listens to `app` from now on (and to no controller before it).
     void watch(AppController& app) {
         QObject::disconnect(connection_);
-        connection_ = QObject::connect(&app, &AppController::message,
-                                       [this](const QString& text, bool ok) {
-                                           pending_ = text.toStdString();
-                                           last_ = pending_;
-                                           lastOk_ = ok;
-                                       });
+        connection_ =
+            QObject::connect(&app, &AppController::message, [this](const QString& text, bool ok) {
+                pending_ = text.toStdString();
+                last_ = pending_;
+                lastOk_ = ok;
+            });
     }
 
     // The latest message not yet taken.
