@@ -43,7 +43,6 @@ public:
     VpnEngine* engineIfMade() const { return engine_.get(); }
 
     const CoreStatus& status() const { return status_; }
-    ConnectionState state() const { return status_.state; }
 
     // Connects the selected server. Runs `beforeConnect` first (the latency runs make way).
     QCoro::Task<> connectTunnel();

@@ -41,7 +41,6 @@ public:
     // Waits, without blocking the event loop, until the lock is free, and takes it.
     QCoro::Task<> acquire(std::chrono::milliseconds pollInterval = std::chrono::milliseconds(200));
     void unlock();
-    bool held() const { return held_; }
 
 private:
     std::filesystem::path folder_;
