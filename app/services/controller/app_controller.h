@@ -243,8 +243,6 @@ private:
     // The subscription with the seller's current metadata; unchanged when the platform is
     // missing or fails.
     QCoro::Task<Subscription> syncProvider(Subscription subscription);
-    // Moves the subscription to its seller's first domain.
-    static void applyDomainChange(Subscription& subscription);
     void storeCollapsed();
     // The long poll for push messages, from start-up until dispose.
     QCoro::Task<> pushLoop();

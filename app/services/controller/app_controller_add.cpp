@@ -3,54 +3,17 @@
 
 #include <QPointer>
 #include <algorithm>
-#include <array>
-#include <iterator>
 #include <stdexcept>
-#include <string_view>
 
 #include "async/detach.h"
 #include "core/config/config_builder.h"
 #include "core/errors.h"
 #include "core/lang.h"
-#include "core/subscription/subscription_parser.h"
+#include "core/subscription/subscription_changes.h"
 #include "services/controller/app_controller.h"
 #include "text/text.h"
-#include "text/uri.h"
 
 namespace zelvan {
-namespace {
-
-// Deep links that open a seller's locked link, and those that carry any addable text.
-constexpr std::array<std::string_view, 2> kLockPrefixes = {"zelvan://lock/", "app://lock/"};
-constexpr std::array<std::string_view, 2> kAddPrefixes = {"zelvan://add/", "happ://add/"};
-
-// The prefix of `lower` among `prefixes`, tried in order; empty when none matches.
-std::string_view matchingPrefix(const std::string& lower,
-                                const std::array<std::string_view, 2>& prefixes) {
-    for (std::string_view prefix : prefixes) {
-        if (lower.starts_with(prefix)) {
-            return prefix;
-        }
-    }
-    return {};
-}
-
-// What makes two servers the same for duplicate detection.
-const std::string& serverKey(const ServerItem& server) {
-    if (server.link) {
-        return *server.link;
-    }
-    if (server.json) {
-        return *server.json;
-    }
-    return server.name;
-}
-
-std::string notAVpnLink() {
-    return zelvan::tr("Это не ссылка на VPN", "This is not a VPN link");
-}
-
-}  // namespace
 
 std::string AppController::newId() {
     static const bool sodiumReady = sodium_init() >= 0;
@@ -66,56 +29,26 @@ std::string AppController::newId() {
 }
 
 QCoro::Task<bool> AppController::addFromText(std::string input) {
-    const std::string trimmed = text::trim(input);
-    if (trimmed.empty()) {
-        co_return false;
-    }
-    // Prefixes are matched without regard to case; what follows keeps its own.
-    const std::string lower = text::toLower(trimmed);
-
-    if (std::string_view prefix = matchingPrefix(lower, kLockPrefixes); !prefix.empty()) {
-        const std::string rest = trimmed.substr(prefix.size());
-        std::string code = rest.substr(0, rest.find_first_of("/?#"));
-        co_return co_await addLockedLink(std::move(code));
-    }
-
-    if (std::string_view prefix = matchingPrefix(lower, kAddPrefixes); !prefix.empty()) {
-        std::optional<std::string> inner = uri::decodeComponent(trimmed.substr(prefix.size()));
-        if (!inner) {
-            // Broken escapes make no link; a deep link opened from outside must never fail
-            // with an error nobody catches.
-            showMessage(notAVpnLink(), false);
+    PastedText pasted = classifyPastedText(input);
+    switch (pasted.kind) {
+        case PastedText::Kind::Blank:
             co_return false;
-        }
-        co_return co_await addFromText(std::move(*inner));
+        case PastedText::Kind::LockedLink:
+            co_return co_await addLockedLink(std::move(pasted.value));
+        case PastedText::Kind::SubscriptionUrl:
+            co_return co_await addSubscriptionUrl(std::move(pasted.value));
+        case PastedText::Kind::Servers:
+            co_return co_await addLocalServers(std::move(pasted.servers));
+        case PastedText::Kind::UnreadableJson:
+            showMessage(
+                zelvan::tr("Не удалось прочитать JSON: нужен конфиг Xray с «outbounds»",
+                           "Could not read the JSON: an Xray config with \"outbounds\" is needed"),
+                false);
+            co_return false;
+        case PastedText::Kind::NotALink:
+            break;
     }
-
-    if (lower.starts_with("http://") || lower.starts_with("https://")) {
-        co_return co_await addSubscriptionUrl(trimmed);
-    }
-
-    if (trimmed.starts_with('{') || trimmed.starts_with('[')) {
-        std::vector<ServerItem> servers = SubscriptionParser::parse(trimmed);
-        if (!servers.empty()) {
-            co_return co_await addLocalServers(std::move(servers));
-        }
-        showMessage(
-            zelvan::tr("Не удалось прочитать JSON: нужен конфиг Xray с «outbounds»",
-                       "Could not read the JSON: an Xray config with \"outbounds\" is needed"),
-            false);
-        co_return false;
-    }
-
-    if (SubscriptionParser::isServerLink(trimmed)) {
-        std::vector<ServerItem> servers = SubscriptionParser::parse(trimmed);
-        if (!servers.empty()) {
-            co_return co_await addLocalServers(std::move(servers));
-        }
-        showMessage(zelvan::tr("Не удалось прочитать ключ", "Could not read the key"), false);
-        co_return false;
-    }
-
-    showMessage(notAVpnLink(), false);
+    showMessage(zelvan::tr("Это не ссылка на VPN", "This is not a VPN link"), false);
     co_return false;
 }
 
@@ -177,22 +110,8 @@ QCoro::Task<bool> AppController::addSubscriptionUrl(std::string url, bool locked
         if (!self) {
             co_return false;
         }
-        Subscription sub;
-        sub.id = newId();
-        sub.url = url;
-        sub.name = result.title.value_or("");
-        if (!result.title) {
-            sub.name = sub.host();
-        }
-        sub.lockedLink = lockedLink;
-        sub.expiresAt = result.expiresAt;
-        sub.upload = result.upload;
-        sub.download = result.download;
-        sub.total = result.total;
-        sub.announce = std::move(result.announce);
-        sub.supportUrl = std::move(result.supportUrl);
-        sub.servers = std::move(result.servers);
-        sub.updatedAt = DateTime::now();
+        Subscription sub =
+            subscriptionFromDownload(std::move(result), newId(), url, lockedLink, DateTime::now());
         sub = co_await syncProvider(std::move(sub));
         if (!self) {
             co_return false;
@@ -274,18 +193,6 @@ QCoro::Task<bool> AppController::addLocalServers(std::vector<ServerItem> items) 
     const std::string groupId = group->id;
     const std::string groupName = group->name;
 
-    // Only keys already in the group count: two equal new items of one input are both added.
-    std::set<std::string, std::less<>> known;
-    for (const ServerItem& server : group->servers) {
-        known.insert(serverKey(server));
-    }
-    std::vector<ServerItem> fresh;
-    for (const ServerItem& item : items) {
-        if (!known.contains(serverKey(item))) {
-            fresh.push_back(item);
-        }
-    }
-
     selectedId_ = groupId;
     onboarded_ = true;
     writeLater(store_keys::kOnboarded, "1");
@@ -294,20 +201,16 @@ QCoro::Task<bool> AppController::addLocalServers(std::vector<ServerItem> items) 
         storeCollapsed();
     }
 
+    const LocalAddition addition = addToLocalGroup(*group, std::move(items));
+    selectedIndex_ = addition.selectedIndex;
     std::string message;
-    if (!fresh.empty()) {
-        selectedIndex_ = static_cast<std::int64_t>(group->servers.size());
-        message = fresh.size() == 1
-                      ? zelvan::tr("Добавлен сервер: ", "Server added: ") + fresh[0].name
-                      : zelvan::tr("Добавлено серверов: ", "Servers added: ") +
-                            std::to_string(fresh.size());
-        std::move(fresh.begin(), fresh.end(), std::back_inserter(group->servers));
+    if (addition.added == 1) {
+        message = zelvan::tr("Добавлен сервер: ", "Server added: ") +
+                  group->servers[static_cast<std::size_t>(addition.selectedIndex)].name;
+    } else if (addition.added > 1) {
+        message =
+            zelvan::tr("Добавлено серверов: ", "Servers added: ") + std::to_string(addition.added);
     } else {
-        const std::string& wanted = serverKey(items.front());
-        auto match =
-            std::find_if(group->servers.begin(), group->servers.end(),
-                         [&](const ServerItem& server) { return serverKey(server) == wanted; });
-        selectedIndex_ = match != group->servers.end() ? match - group->servers.begin() : 0;
         message = zelvan::tr("Этот ключ уже есть в «", "This key is already in \"") + groupName +
                   zelvan::tr("»", "\"");
     }

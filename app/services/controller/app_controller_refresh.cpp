@@ -1,14 +1,13 @@
 // Refreshing subscriptions, measuring server latency and the view state of the server list.
 #include <QPointer>
 #include <algorithm>
-#include <map>
 #include <stdexcept>
 
 #include "async/detach.h"
 #include "async/diagnostics.h"
 #include "core/errors.h"
 #include "core/lang.h"
-#include "core/subscription/subscription_parser.h"
+#include "core/subscription/subscription_changes.h"
 #include "services/controller/app_controller.h"
 #include "text/text.h"
 
@@ -96,20 +95,7 @@ QCoro::Task<> AppController::downloadAgain(std::string subscriptionId, bool quie
     }
 
     applyDomainChange(*sub);
-    // The present URL first, then the same URL on each of the seller's domains.
-    std::vector<std::string> candidates{sub->url};
-    if (sub->provider) {
-        for (const std::string& domain : sub->provider->domains) {
-            try {
-                std::string moved = SubscriptionParser::withHost(sub->url, domain);
-                if (std::find(candidates.begin(), candidates.end(), moved) == candidates.end()) {
-                    candidates.push_back(std::move(moved));
-                }
-            } catch (const std::invalid_argument&) {
-                // An unreadable URL has no other domains to try.
-            }
-        }
-    }
+    const std::vector<std::string> candidates = refreshCandidates(*sub);
 
     std::exception_ptr lastError;
     for (const std::string& candidate : candidates) {
@@ -138,40 +124,10 @@ QCoro::Task<> AppController::downloadAgain(std::string subscriptionId, bool quie
         const ServerItem* current = currentServer();
         const std::optional<std::string> selectedName =
             current != nullptr ? std::optional(current->name) : std::nullopt;
-        // Measured values follow the server's name; for equal names the later server wins.
-        std::map<std::string, std::optional<std::int64_t>> pings;
-        for (const ServerItem& server : sub->servers) {
-            pings[server.name] = server.ping;
-        }
-        for (ServerItem& server : result.servers) {
-            if (!server.ping) {
-                auto known = pings.find(server.name);
-                if (known != pings.end()) {
-                    server.ping = known->second;
-                }
-            }
-        }
-
-        sub->url = candidate;
-        sub->servers = std::move(result.servers);
-        if (result.expiresAt) {
-            sub->expiresAt = result.expiresAt;
-        }
-        sub->upload = result.upload;
-        sub->download = result.download;
-        sub->total = result.total;
-        sub->announce = std::move(result.announce);
-        sub->supportUrl = std::move(result.supportUrl);
-        sub->updatedAt = DateTime::now();
-        if (result.title) {
-            sub->name = *result.title;
-        }
+        mergeDownload(*sub, std::move(result), candidate, DateTime::now());
         // The selection stays on the server of the same name, wherever it moved.
         if (selectedSub() == sub && selectedName) {
-            auto same = std::find_if(
-                sub->servers.begin(), sub->servers.end(),
-                [&](const ServerItem& server) { return server.name == *selectedName; });
-            selectedIndex_ = same != sub->servers.end() ? same - sub->servers.begin() : 0;
+            selectedIndex_ = indexOfServerNamed(sub->servers, *selectedName);
         }
         const std::size_t count = sub->servers.size();
 
@@ -207,22 +163,6 @@ QCoro::Task<Subscription> AppController::syncProvider(Subscription subscription)
         debugLine("sync: " + errorText(std::current_exception()));
     }
     co_return subscription;
-}
-
-void AppController::applyDomainChange(Subscription& subscription) {
-    if (!subscription.provider || subscription.provider->domains.empty()) {
-        return;
-    }
-    const std::string host = subscription.host();
-    const std::string& first = subscription.provider->domains.front();
-    if (host.empty() || host == text::toLower(first)) {
-        return;
-    }
-    try {
-        subscription.url = SubscriptionParser::withHost(subscription.url, first);
-    } catch (const std::invalid_argument&) {
-        // Cannot happen for a URL with a host; the subscription then stays where it is.
-    }
 }
 
 // --- view state

@@ -1,0 +1,195 @@
+#include "core/subscription/subscription_changes.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+#include "core/subscription/subscription_parser.h"
+#include "text/text.h"
+#include "text/uri.h"
+
+namespace zelvan {
+namespace {
+
+// Deep links that open a seller's locked link, and those that carry any addable text.
+constexpr std::array<std::string_view, 2> kLockPrefixes = {"zelvan://lock/", "app://lock/"};
+constexpr std::array<std::string_view, 2> kAddPrefixes = {"zelvan://add/", "happ://add/"};
+
+// The prefix of `lower` among `prefixes`, tried in order; empty when none matches.
+std::string_view matchingPrefix(const std::string& lower,
+                                const std::array<std::string_view, 2>& prefixes) {
+    for (std::string_view prefix : prefixes) {
+        if (lower.starts_with(prefix)) {
+            return prefix;
+        }
+    }
+    return {};
+}
+
+// What makes two keys the same for duplicate detection.
+const std::string& serverKey(const ServerItem& server) {
+    if (server.link) {
+        return *server.link;
+    }
+    if (server.json) {
+        return *server.json;
+    }
+    return server.name;
+}
+
+}  // namespace
+
+PastedText classifyPastedText(std::string_view text) {
+    std::string trimmed = text::trim(text);
+    // An add link may wrap another one: unwrap until something else is left.
+    while (true) {
+        if (trimmed.empty()) {
+            return {};
+        }
+        const std::string lower = text::toLower(trimmed);
+        if (std::string_view prefix = matchingPrefix(lower, kLockPrefixes); !prefix.empty()) {
+            const std::string rest = trimmed.substr(prefix.size());
+            return {PastedText::Kind::LockedLink, rest.substr(0, rest.find_first_of("/?#")), {}};
+        }
+        if (std::string_view prefix = matchingPrefix(lower, kAddPrefixes); !prefix.empty()) {
+            std::optional<std::string> inner = uri::decodeComponent(trimmed.substr(prefix.size()));
+            if (!inner) {
+                return {PastedText::Kind::NotALink, {}, {}};
+            }
+            trimmed = text::trim(*inner);
+            continue;
+        }
+        if (lower.starts_with("http://") || lower.starts_with("https://")) {
+            return {PastedText::Kind::SubscriptionUrl, std::move(trimmed), {}};
+        }
+        // A text that begins with a share link yields at least that link.
+        if (trimmed.starts_with('{') || trimmed.starts_with('[') ||
+            SubscriptionParser::isServerLink(trimmed)) {
+            std::vector<ServerItem> servers = SubscriptionParser::parse(trimmed);
+            if (servers.empty()) {
+                return {PastedText::Kind::UnreadableJson, {}, {}};
+            }
+            return {PastedText::Kind::Servers, {}, std::move(servers)};
+        }
+        return {PastedText::Kind::NotALink, {}, {}};
+    }
+}
+
+Subscription subscriptionFromDownload(SubscriptionResult result, std::string id, std::string url,
+                                      bool lockedLink, const DateTime& now) {
+    Subscription sub;
+    sub.id = std::move(id);
+    sub.url = std::move(url);
+    sub.lockedLink = lockedLink;
+    sub.name = result.title ? std::move(*result.title) : sub.host();
+    sub.expiresAt = result.expiresAt;
+    sub.upload = result.upload;
+    sub.download = result.download;
+    sub.total = result.total;
+    sub.announce = std::move(result.announce);
+    sub.supportUrl = std::move(result.supportUrl);
+    sub.servers = std::move(result.servers);
+    sub.updatedAt = now;
+    return sub;
+}
+
+void mergeDownload(Subscription& subscription, SubscriptionResult result, std::string url,
+                   const DateTime& now) {
+    std::map<std::string, std::optional<std::int64_t>, std::less<>> pings;
+    for (const ServerItem& server : subscription.servers) {
+        pings[server.name] = server.ping;
+    }
+    for (ServerItem& server : result.servers) {
+        if (!server.ping) {
+            if (auto known = pings.find(server.name); known != pings.end()) {
+                server.ping = known->second;
+            }
+        }
+    }
+    subscription.url = std::move(url);
+    subscription.servers = std::move(result.servers);
+    if (result.expiresAt) {
+        subscription.expiresAt = result.expiresAt;
+    }
+    subscription.upload = result.upload;
+    subscription.download = result.download;
+    subscription.total = result.total;
+    subscription.announce = std::move(result.announce);
+    subscription.supportUrl = std::move(result.supportUrl);
+    subscription.updatedAt = now;
+    if (result.title) {
+        subscription.name = std::move(*result.title);
+    }
+}
+
+std::int64_t indexOfServerNamed(const std::vector<ServerItem>& servers, std::string_view name) {
+    auto same = std::find_if(servers.begin(), servers.end(),
+                             [&](const ServerItem& server) { return server.name == name; });
+    return same != servers.end() ? same - servers.begin() : 0;
+}
+
+std::vector<std::string> refreshCandidates(const Subscription& subscription) {
+    std::vector<std::string> candidates{subscription.url};
+    if (!subscription.provider) {
+        return candidates;
+    }
+    for (const std::string& domain : subscription.provider->domains) {
+        try {
+            std::string moved = SubscriptionParser::withHost(subscription.url, domain);
+            if (std::find(candidates.begin(), candidates.end(), moved) == candidates.end()) {
+                candidates.push_back(std::move(moved));
+            }
+        } catch (const std::invalid_argument&) {
+            // An unreadable URL has no other domains to try.
+        }
+    }
+    return candidates;
+}
+
+void applyDomainChange(Subscription& subscription) {
+    if (!subscription.provider || subscription.provider->domains.empty()) {
+        return;
+    }
+    const std::string host = subscription.host();
+    const std::string& first = subscription.provider->domains.front();
+    if (host.empty() || host == text::toLower(first)) {
+        return;
+    }
+    try {
+        subscription.url = SubscriptionParser::withHost(subscription.url, first);
+    } catch (const std::invalid_argument&) {
+        // Cannot happen for a URL with a host; the subscription then stays where it is.
+    }
+}
+
+LocalAddition addToLocalGroup(Subscription& group, std::vector<ServerItem> items) {
+    if (items.empty()) {
+        return {};
+    }
+    // Only keys already in the group count: two equal new keys of one input are both added.
+    std::set<std::string, std::less<>> known;
+    for (const ServerItem& server : group.servers) {
+        known.insert(serverKey(server));
+    }
+    const auto firstNew = static_cast<std::int64_t>(group.servers.size());
+    const std::string wanted = serverKey(items.front());
+    std::size_t added = 0;
+    for (ServerItem& item : items) {
+        if (!known.contains(serverKey(item))) {
+            group.servers.push_back(std::move(item));
+            ++added;
+        }
+    }
+    if (added > 0) {
+        return {added, firstNew};
+    }
+    auto match =
+        std::find_if(group.servers.begin(), group.servers.end(),
+                     [&](const ServerItem& server) { return serverKey(server) == wanted; });
+    return {0, match != group.servers.end() ? match - group.servers.begin() : 0};
+}
+
+}  // namespace zelvan

@@ -1,0 +1,68 @@
+#pragma once
+// The decisions behind adding and refreshing: what a pasted text asks for, the subscription a
+// first download makes, how a later download merges into it, and where new keys go. Pure; the
+// controller does the downloads, the storing and the messages.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "models/server_item.h"
+#include "models/subscription.h"
+#include "models/subscription_result.h"
+#include "text/date_time.h"
+
+namespace zelvan {
+
+// What a pasted (or deep-linked) text asks for.
+struct PastedText {
+    enum class Kind {
+        Blank,            // nothing but white space
+        LockedLink,       // `value` is the seller's code
+        SubscriptionUrl,  // `value` is the http(s) URL
+        Servers,          // `servers` holds the keys of a JSON configuration or share links
+        UnreadableJson,   // looks like JSON, yields no server
+        NotALink,         // anything else, a deep link with broken escapes included
+    };
+    Kind kind = Kind::Blank;
+    std::string value;
+    std::vector<ServerItem> servers;
+};
+
+// Deep-link prefixes are matched without regard to case, the text that follows keeps its own;
+// an add link's payload is unescaped and read again.
+PastedText classifyPastedText(std::string_view text);
+
+// A subscription from its first download: the title names it, else the URL's host.
+Subscription subscriptionFromDownload(SubscriptionResult result, std::string id, std::string url,
+                                      bool lockedLink, const DateTime& now);
+
+// A later download of `subscription` from `url` (its own or one on another of the seller's
+// domains): the servers are replaced, measured values follow the server's name (for equal names
+// the later server wins), and what the download says replaces what it said before; an absent
+// title or expiry keeps the old one.
+void mergeDownload(Subscription& subscription, SubscriptionResult result, std::string url,
+                   const DateTime& now);
+
+// The position of the first server named `name`; 0 when there is none.
+std::int64_t indexOfServerNamed(const std::vector<ServerItem>& servers, std::string_view name);
+
+// The URLs a refresh tries in turn: the present one, then the same URL on each of the seller's
+// domains, without repeats.
+std::vector<std::string> refreshCandidates(const Subscription& subscription);
+
+// Moves the subscription's URL to its seller's first domain; unchanged without one.
+void applyDomainChange(Subscription& subscription);
+
+// Keys added to the local group. Keys already in the group (the same link, else the same JSON,
+// else the same name) are skipped; two equal new keys of one input are both added.
+struct LocalAddition {
+    std::size_t added = 0;
+    // The first added key, or the group's copy of the first key given when none was new.
+    std::int64_t selectedIndex = 0;
+};
+LocalAddition addToLocalGroup(Subscription& group, std::vector<ServerItem> items);
+
+}  // namespace zelvan

@@ -1,0 +1,202 @@
+#include "core/subscription/subscription_changes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zelvan {
+namespace {
+
+using Kind = PastedText::Kind;
+
+constexpr char kVless[] = "vless://id@a.example:443?security=tls#Alpha";
+constexpr char kTrojan[] = "trojan://pw@b.example:443#Beta";
+constexpr char kJson[] = R"({"remarks":"Gamma","outbounds":[{"protocol":"vless","settings":{}}]})";
+
+TEST(ClassifyPastedTextTest, TellsEachKindOfInputApart) {
+    struct Case {
+        std::string text;
+        Kind kind;
+        std::string value;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {"  \n\t ", Kind::Blank, "", {}},
+        {"zelvan://lock/ABC123", Kind::LockedLink, "ABC123", {}},
+        // The code ends at the first path, query or fragment separator.
+        {"  APP://LOCK/Code9/extra?x=1 ", Kind::LockedLink, "Code9", {}},
+        {"zelvan://lock/", Kind::LockedLink, "", {}},
+        {" https://sub.example/s/1?t=Ab ",
+         Kind::SubscriptionUrl,
+         "https://sub.example/s/1?t=Ab",
+         {}},
+        {"HTTP://Sub.Example/x", Kind::SubscriptionUrl, "HTTP://Sub.Example/x", {}},
+        {std::string(kVless) + "\n" + kTrojan, Kind::Servers, "", {"Alpha", "Beta"}},
+        {kJson, Kind::Servers, "", {"Gamma"}},
+        {R"({"inbounds": []})", Kind::UnreadableJson, "", {}},
+        {"[1, 2]", Kind::UnreadableJson, "", {}},
+        {"{not json", Kind::UnreadableJson, "", {}},
+        {"hello there", Kind::NotALink, "", {}},
+        {"ftp://files.example/list", Kind::NotALink, "", {}},
+        {"wireguard://x@y:1", Kind::NotALink, "", {}},
+        // An add link carries any of the above, escaped; its prefix ignores letter case.
+        {"zelvan://add/https%3A%2F%2Fsub.example%2Fs",
+         Kind::SubscriptionUrl,
+         "https://sub.example/s",
+         {}},
+        {"HAPP://ADD/vless%3A%2F%2Fid%40a.example%3A443%23Alpha", Kind::Servers, "", {"Alpha"}},
+        {"zelvan://add/zelvan%3A%2F%2Flock%2FNested", Kind::LockedLink, "Nested", {}},
+        {"zelvan://add/zelvan%3A%2F%2Fadd%2Fhttps%253A%252F%252Fx.example",
+         Kind::SubscriptionUrl,
+         "https://x.example",
+         {}},
+        {"zelvan://add/%20%20", Kind::Blank, "", {}},
+        // Broken escapes make no link rather than an error nobody catches.
+        {"zelvan://add/%E0%A4%A", Kind::NotALink, "", {}},
+        {"zelvan://add/%ZZ", Kind::NotALink, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const PastedText got = classifyPastedText(c.text);
+        EXPECT_EQ(got.kind, c.kind);
+        EXPECT_EQ(got.value, c.value);
+        std::vector<std::string> names;
+        for (const ServerItem& server : got.servers) {
+            names.push_back(server.name);
+        }
+        EXPECT_EQ(names, c.names);
+    }
+}
+
+SubscriptionResult download(std::vector<ServerItem> servers) {
+    SubscriptionResult result;
+    result.servers = std::move(servers);
+    return result;
+}
+
+const DateTime kNow = DateTime::fromEpochSeconds(1'800'000'000);
+
+TEST(SubscriptionFromDownloadTest, TakesTheTitleElseTheHostAndEveryFigure) {
+    SubscriptionResult titled = download({ServerItem("A", kVless)});
+    titled.title = "Seller";
+    titled.expiresAt = DateTime::fromEpochSeconds(1'900'000'000);
+    titled.upload = 1;
+    titled.download = 2;
+    titled.total = 3;
+    titled.announce = "news";
+    titled.supportUrl = "https://help.example";
+    const Subscription made =
+        subscriptionFromDownload(titled, "id1", "https://Sub.Example:8443/s", true, kNow);
+    EXPECT_EQ(made.id, "id1");
+    EXPECT_EQ(made.name, "Seller");
+    EXPECT_TRUE(made.lockedLink);
+    EXPECT_EQ(made.expiresAt, titled.expiresAt);
+    EXPECT_EQ(std::tie(made.upload, made.download, made.total), std::make_tuple(1, 2, 3));
+    EXPECT_EQ(made.announce, "news");
+    EXPECT_EQ(made.supportUrl, "https://help.example");
+    EXPECT_EQ(made.servers, titled.servers);
+    EXPECT_EQ(made.updatedAt, kNow);
+
+    const Subscription untitled = subscriptionFromDownload(
+        download({ServerItem("A", kVless)}), "id2", "https://Sub.Example:8443/s", false, kNow);
+    EXPECT_EQ(untitled.name, "sub.example");
+    EXPECT_FALSE(untitled.lockedLink);
+}
+
+TEST(MergeDownloadTest, MeasuredValuesFollowNamesAndAbsentFieldsKeepTheirValue) {
+    Subscription sub;
+    sub.url = "https://old.example/s";
+    sub.name = "Old name";
+    sub.expiresAt = DateTime::fromEpochSeconds(1'850'000'000);
+    sub.announce = "old news";
+    sub.servers = {ServerItem("Kept", kVless, {}, {}, 40), ServerItem("Twin", kVless, {}, {}, 10),
+                   ServerItem("Twin", kTrojan, {}, {}, 20), ServerItem("Gone", kVless, {}, {}, 5)};
+
+    SubscriptionResult next = download({
+        ServerItem("New", kTrojan),
+        ServerItem("Kept", kTrojan),
+        ServerItem("Twin", kVless),
+        // A value the download brings itself stays.
+        ServerItem("Kept", kVless, {}, {}, 99),
+    });
+    next.upload = 7;
+    mergeDownload(sub, next, "https://new.example/s", kNow);
+
+    std::vector<std::optional<std::int64_t>> pings;
+    for (const ServerItem& server : sub.servers) {
+        pings.push_back(server.ping);
+    }
+    EXPECT_EQ(pings, (std::vector<std::optional<std::int64_t>>{std::nullopt, 40, 20, 99}));
+    EXPECT_EQ(sub.url, "https://new.example/s");
+    EXPECT_EQ(sub.name, "Old name");
+    EXPECT_EQ(sub.expiresAt, DateTime::fromEpochSeconds(1'850'000'000));
+    EXPECT_EQ(sub.announce, std::nullopt);  // the download no longer announces anything
+    EXPECT_EQ(sub.upload, 7);
+    EXPECT_EQ(sub.updatedAt, kNow);
+
+    SubscriptionResult retitled = download({ServerItem("X", kVless)});
+    retitled.title = "New name";
+    retitled.expiresAt = DateTime::fromEpochSeconds(1'860'000'000);
+    mergeDownload(sub, retitled, sub.url, kNow);
+    EXPECT_EQ(sub.name, "New name");
+    EXPECT_EQ(sub.expiresAt, DateTime::fromEpochSeconds(1'860'000'000));
+}
+
+TEST(IndexOfServerNamedTest, FindsTheFirstOfTheNameElseZero) {
+    const std::vector<ServerItem> servers = {ServerItem("A"), ServerItem("B"), ServerItem("B")};
+    EXPECT_EQ(indexOfServerNamed(servers, "B"), 1);
+    EXPECT_EQ(indexOfServerNamed(servers, "missing"), 0);
+    EXPECT_EQ(indexOfServerNamed({}, "A"), 0);
+}
+
+TEST(SellerDomainsTest, CandidatesAndDomainChange) {
+    Subscription sub;
+    sub.url = "https://old.example:8443/s/1?t=x";
+    EXPECT_EQ(refreshCandidates(sub), std::vector<std::string>{sub.url});
+    applyDomainChange(sub);
+    EXPECT_EQ(sub.url, "https://old.example:8443/s/1?t=x");
+
+    sub.provider = ProviderConfig{};
+    sub.provider->domains = {"New.Example", "old.example", "new.example", "third.example"};
+    // Hosts are compared lower-cased, so a domain given twice is tried once.
+    EXPECT_EQ(refreshCandidates(sub),
+              (std::vector<std::string>{"https://old.example:8443/s/1?t=x",
+                                        "https://new.example:8443/s/1?t=x",
+                                        "https://third.example:8443/s/1?t=x"}));
+    applyDomainChange(sub);
+    EXPECT_EQ(sub.url, "https://new.example:8443/s/1?t=x");
+    // Already on the first domain: nothing moves.
+    sub.url = "https://NEW.example:8443/s/1?t=x";
+    applyDomainChange(sub);
+    EXPECT_EQ(sub.url, "https://NEW.example:8443/s/1?t=x");
+}
+
+TEST(AddToLocalGroupTest, SkipsKnownKeysAndSaysWhichToSelect) {
+    Subscription group;
+    group.servers = {ServerItem("A", kVless), ServerItem("J", std::nullopt, kJson)};
+
+    // New keys go to the end; two equal new keys of one input are both added.
+    LocalAddition added = addToLocalGroup(
+        group, {ServerItem("A again", kVless), ServerItem("B", kTrojan), ServerItem("B", kTrojan)});
+    EXPECT_EQ(added.added, 2U);
+    EXPECT_EQ(added.selectedIndex, 2);
+    ASSERT_EQ(group.servers.size(), 4U);
+    EXPECT_EQ(group.servers[2].name, "B");
+
+    // Nothing new: the group's copy of the first key given is selected.
+    const LocalAddition known = addToLocalGroup(
+        group, {ServerItem("J copy", std::nullopt, kJson), ServerItem("A", kVless)});
+    EXPECT_EQ(known.added, 0U);
+    EXPECT_EQ(known.selectedIndex, 1);
+    EXPECT_EQ(group.servers.size(), 4U);
+
+    // A key without link or JSON is known by its name.
+    Subscription named;
+    named.servers = {ServerItem("Plain")};
+    EXPECT_EQ(addToLocalGroup(named, {ServerItem("Plain")}).added, 0U);
+    EXPECT_EQ(addToLocalGroup(named, {}).added, 0U);
+}
+
+}  // namespace
+}  // namespace zelvan
