@@ -131,9 +131,7 @@ protected:
         options.refreshInterval = refreshInterval;
         options.probeLimit = probeLimit;
         options.pushPolling = pushPolling;
-        options.pushPollInterval = pushPollInterval;
-        options.pushRetryStep = pushRetryStep;
-        options.pushRetryLimit = pushRetryStep * 3;
+        options.pushTiming = {pushPollInterval, pushRetryStep, pushRetryStep * 3};
         options.notificationServiceFactory = [this] {
             auto made = std::make_unique<FakeNotificationService>();
             notifier = made.get();
@@ -178,7 +176,7 @@ protected:
     PingPlan defaultPing{50};
     std::map<std::string, PingPlan> pingPlans;
     bool pushPolling = false;
-    std::chrono::milliseconds pushPollInterval = AppController::kPushPollInterval;
+    std::chrono::milliseconds pushPollInterval = PushPoller::Timing{}.pollInterval;
     std::chrono::milliseconds pushRetryStep = 20ms;
     FakeEngine* engine = nullptr;
     FakeNotificationService* notifier = nullptr;  // the controller's notification service

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "async/detach.h"
-#include "async/latch.h"
 #include "core/errors.h"
 #include "core/lang.h"
 #include "platform/device_info.h"
@@ -64,11 +63,9 @@ AppController::~AppController() {
     // Work still under way ends at its next step: set before the platform's client goes, in case
     // ending its requests resumes that work at once.
     disposed_ = true;
-    // The push loop's pause wakes up, sees that the controller is gone and ends, instead of
-    // sleeping for ever (probes waiting for a slot wake when the latency scheduler goes).
-    if (pushWake_) {
-        pushWake_->release();
-    }
+    // The push loop ends before the client it waits on (probes waiting for a slot wake when
+    // the latency scheduler goes).
+    push_.reset();
     api_.reset();
 }
 
@@ -123,8 +120,13 @@ QCoro::Task<> AppController::init() {
     onboarded_ = co_await store_.read(store_keys::kOnboarded) == std::optional<std::string>("1") ||
                  !subscriptions_.empty();
 
-    const std::optional<std::string> lastPush = co_await store_.read(store_keys::kLastPushId);
-    lastPushId_ = lastPush ? text::parseInt(*lastPush).value_or(0) : 0;
+    if (api_) {
+        push_ = std::make_unique<PushPoller>(
+            *api_, notifications_, store_,
+            [this](PushMessage message) { return runPushCommand(std::move(message)); },
+            options_.pushTiming);
+        co_await push_->load();
+    }
 
     if (std::optional<std::string> collapsed = co_await store_.read(store_keys::kCollapsed)) {
         for (std::string& id : text::split(*collapsed, ",")) {
@@ -158,9 +160,9 @@ QCoro::Task<> AppController::init() {
         refreshTimer_->start();
     }
     detach(notifications_.init(), "notifications: ");
-    if (options_.pushPolling && api_) {
+    if (options_.pushPolling && push_) {
         detach(pollPush(), "push: ");
-        detach(pushLoop(), "push wait: ");
+        push_->start();
     }
 }
 
@@ -289,8 +291,8 @@ void AppController::showMessage(const std::string& text, bool ok) {
 void AppController::dispose() {
     disposed_ = true;
     refreshTimer_.reset();
-    if (pushWake_) {
-        pushWake_->release();
+    if (push_) {
+        push_->stop();
     }
     QObject::disconnect(this, &AppController::changed, nullptr, nullptr);
 }

@@ -26,27 +26,13 @@
 #include "services/engine/vpn_engine.h"
 #include "services/provider/notifications.h"
 #include "services/provider/provider_platform.h"
+#include "services/provider/push_poller.h"
 #include "services/store/data_folder.h"
 #include "services/store/storage.h"
+#include "services/store/store_keys.h"
 #include "services/subscriptions/subscription_service.h"
 
 namespace zelvan {
-
-// Every key the program keeps in the secure store.
-namespace store_keys {
-inline constexpr const char* kSettings = "settings";
-inline constexpr const char* kSubscriptions = "subscriptions";
-inline constexpr const char* kSelected = "selected";
-inline constexpr const char* kOnboarded = "onboarded";
-inline constexpr const char* kCollapsed = "collapsed";
-inline constexpr const char* kLastPushId = "last_push_id";
-inline constexpr const char* kDeviceToken = "device_token";
-inline constexpr const char* kDeviceSecretKey = "device_sk";
-inline constexpr const char* kHwid = "hwid";
-inline constexpr const char* kTrayHintShown = "tray_hint_shown";
-}  // namespace store_keys
-
-class Latch;
 
 class AppController : public QObject {
     Q_OBJECT
@@ -59,12 +45,6 @@ public:
     // Latency values that are no measurement.
     static constexpr std::int64_t kPingFailed = LatencyScheduler::kFailed;
     static constexpr std::int64_t kPingError = LatencyScheduler::kError;
-    // Without the platform's long poll, push messages are asked for this often.
-    static constexpr std::chrono::milliseconds kPushPollInterval{300'000};
-    // A failed long poll waits this long times the failures in a row before the next, up to
-    // kPushRetryLimit.
-    static constexpr std::chrono::milliseconds kPushRetryStep{5'000};
-    static constexpr std::chrono::milliseconds kPushRetryLimit{60'000};
 
     struct Options {
         // Where the secure store keeps its values.
@@ -105,9 +85,7 @@ public:
         // Ask the provider platform for push messages at start-up and keep a long poll open for
         // the controller's whole life. Off for the command-line tool.
         bool pushPolling = true;
-        std::chrono::milliseconds pushPollInterval = kPushPollInterval;
-        std::chrono::milliseconds pushRetryStep = kPushRetryStep;
-        std::chrono::milliseconds pushRetryLimit = kPushRetryLimit;
+        PushPoller::Timing pushTiming;
     };
 
     explicit AppController(Options options, QObject* parent = nullptr);
@@ -134,8 +112,8 @@ public:
     const std::vector<std::string>& collapsedIds() const { return collapsedIds_; }
     const CoreStatus& status() const { return connection_.status(); }
     Connection& connection() { return connection_; }
-    std::int64_t lastPushId() const { return lastPushId_; }
-    bool pushLoopRunning() const { return pushLoopRunning_; }
+    std::int64_t lastPushId() const { return push_ ? push_->lastPushId() : 0; }
+    bool pushLoopRunning() const { return push_ && push_->running(); }
     // Changes with every notification except the engine's status reports, which arrive once a
     // second while connected: a view whose revision is unchanged need not rebuild its lists.
     std::uint64_t contentRevision() const { return contentRevision_; }
@@ -244,14 +222,8 @@ private:
     // missing or fails.
     QCoro::Task<Subscription> syncProvider(Subscription subscription);
     void storeCollapsed();
-    // The long poll for push messages, from start-up until dispose.
-    QCoro::Task<> pushLoop();
-    // The highest push id seen, also by another run that wrote it to the store meanwhile.
-    QCoro::Task<std::int64_t> knownPushId();
-    QCoro::Task<> showPushes(std::vector<PushMessage> messages);
+    // A push command: "refresh" refreshes its seller's subscriptions.
     QCoro::Task<> runPushCommand(PushMessage message);
-    // Waits `delay` or until dispose, whichever comes first.
-    QCoro::Task<> pushPause(std::chrono::milliseconds delay);
     // Starts a store write that nobody waits for; a failure only reaches the debug output.
     void writeLater(const char* key, std::string value);
 
@@ -278,10 +250,8 @@ private:
     std::set<std::string> refreshingIds_;
     std::vector<std::string> collapsedIds_;
     std::unique_ptr<QTimer> refreshTimer_;
-    std::int64_t lastPushId_ = 0;
-    bool pushLoopRunning_ = false;
-    // Released by dispose to end the push loop's pause early.
-    std::shared_ptr<Latch> pushWake_;
+    // Made at start-up when there is a provider platform.
+    std::unique_ptr<PushPoller> push_;
     bool disposed_ = false;
     std::uint64_t contentRevision_ = 0;
 };

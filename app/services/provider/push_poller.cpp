@@ -1,0 +1,153 @@
+#include "services/provider/push_poller.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+
+#include "async/detach.h"
+#include "async/diagnostics.h"
+#include "async/latch.h"
+#include "core/errors.h"
+#include "services/store/store_keys.h"
+#include "text/text.h"
+
+namespace zelvan {
+
+PushPoller::PushPoller(ProviderPlatform& platform, Notifications& notifications, SecureStore& store,
+                       CommandRunner runCommand, Timing timing)
+    : platform_(platform),
+      notifications_(notifications),
+      store_(store),
+      runCommand_(std::move(runCommand)),
+      timing_(timing) {}
+
+PushPoller::~PushPoller() {
+    stop();
+}
+
+void PushPoller::stop() {
+    stopped_ = true;
+    // The loop's pause wakes up, sees the stop and ends instead of sleeping on.
+    if (wake_) {
+        wake_->release();
+    }
+}
+
+QCoro::Task<> PushPoller::load() {
+    const std::optional<std::string> stored = co_await store_.read(store_keys::kLastPushId);
+    lastPushId_ = stored ? text::parseInt(*stored).value_or(0) : 0;
+}
+
+void PushPoller::start() {
+    if (!running_ && !stopped_) {
+        detach(loop(), "push wait: ");
+    }
+}
+
+QCoro::Task<> PushPoller::pollOnce() {
+    QPointer<PushPoller> self(this);
+    try {
+        const std::int64_t since = co_await knownPushId();
+        if (!self || stopped_) {
+            co_return;
+        }
+        std::vector<PushMessage> messages = co_await platform_.pullPush(since, true);
+        if (!self || stopped_) {
+            co_return;
+        }
+        co_await handle(std::move(messages));
+    } catch (...) {
+        if (self) {
+            debugLine("push: " + errorText(std::current_exception()));
+        }
+    }
+}
+
+QCoro::Task<> PushPoller::loop() {
+    running_ = true;
+    QPointer<PushPoller> self(this);
+    int failures = 0;
+    while (self && !stopped_) {
+        std::chrono::milliseconds wait{0};
+        try {
+            const std::int64_t since = co_await knownPushId();
+            if (!self || stopped_) {
+                break;
+            }
+            std::optional<std::vector<PushMessage>> answer = co_await platform_.waitPush(since);
+            if (!self || stopped_) {
+                break;
+            }
+            if (answer) {
+                co_await handle(std::move(*answer));
+                failures = 0;
+            } else {
+                // The platform has no long poll: ask now and then instead.
+                co_await pollOnce();
+                wait = timing_.pollInterval;
+            }
+        } catch (...) {
+            if (!self || stopped_) {
+                break;
+            }
+            debugLine("push wait: " + errorText(std::current_exception()));
+            ++failures;
+            wait = std::min(timing_.retryStep * failures, timing_.retryLimit);
+        }
+        if (self && !stopped_ && wait.count() > 0) {
+            co_await pause(wait);
+        }
+    }
+    if (self) {
+        running_ = false;
+    }
+}
+
+QCoro::Task<> PushPoller::pause(std::chrono::milliseconds delay) {
+    auto wake = std::make_shared<Latch>();
+    wake_ = wake;
+    QTimer::singleShot(delay, this, [wake] { wake->release(); });
+    co_await *wake;
+}
+
+QCoro::Task<std::int64_t> PushPoller::knownPushId() {
+    QPointer<PushPoller> self(this);
+    const std::optional<std::string> stored = co_await store_.read(store_keys::kLastPushId);
+    const std::int64_t storedId = stored ? text::parseInt(*stored).value_or(0) : 0;
+    if (!self) {
+        co_return storedId;
+    }
+    lastPushId_ = std::max(lastPushId_, storedId);
+    co_return lastPushId_;
+}
+
+QCoro::Task<> PushPoller::handle(std::vector<PushMessage> messages) {
+    if (messages.empty()) {
+        co_return;
+    }
+    QPointer<PushPoller> self(this);
+    std::vector<PushMessage> commands;
+    for (PushMessage& message : messages) {
+        const std::int64_t id = message.id;
+        if (message.command) {
+            commands.push_back(std::move(message));
+        } else if (id > 0) {
+            // A message that could not be shown stays unseen, so the next poll brings it again.
+            co_await notifications_.show(id, message.title, message.body, message.openUrl);
+            if (!self) {
+                co_return;
+            }
+        }
+        lastPushId_ = std::max(lastPushId_, id);
+    }
+    // Stored before the commands run, so a command that fails is not run again next time.
+    co_await store_.write(store_keys::kLastPushId, std::to_string(lastPushId_));
+    for (PushMessage& command : commands) {
+        if (!self || stopped_) {
+            co_return;
+        }
+        co_await runCommand_(std::move(command));
+    }
+}
+
+}  // namespace zelvan

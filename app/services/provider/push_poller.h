@@ -1,0 +1,74 @@
+#pragma once
+// Push messages from the provider platform: asked for once on demand, or waited for in a long
+// poll for the poller's whole life. Messages are shown as notifications; commands go to the
+// owner, after the highest id seen is stored, so a command that fails is not run again.
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "models/push_message.h"
+#include "services/provider/notifications.h"
+#include "services/provider/provider_platform.h"
+#include "services/store/storage.h"
+
+namespace zelvan {
+
+class Latch;
+
+class PushPoller : public QObject {
+    Q_OBJECT
+
+public:
+    struct Timing {
+        // Without the platform's long poll, messages are asked for this often.
+        std::chrono::milliseconds pollInterval{300'000};
+        // A failed long poll waits this long times the failures in a row before the next, up
+        // to retryLimit.
+        std::chrono::milliseconds retryStep{5'000};
+        std::chrono::milliseconds retryLimit{60'000};
+    };
+    using CommandRunner = std::function<QCoro::Task<>(PushMessage)>;
+
+    // `platform`, `notifications` and `store` outlive the poller.
+    PushPoller(ProviderPlatform& platform, Notifications& notifications, SecureStore& store,
+               CommandRunner runCommand, Timing timing);
+    ~PushPoller() override;
+
+    // Reads the highest id seen so far from the store.
+    QCoro::Task<> load();
+    // Asks once for new messages and handles them; failures only reach the debug output.
+    QCoro::Task<> pollOnce();
+    // Starts the long poll, unless it runs already; it ends with stop() or the poller.
+    void start();
+    // Ends the long poll at its next step and the work under way with it.
+    void stop();
+
+    bool running() const { return running_; }
+    std::int64_t lastPushId() const { return lastPushId_; }
+
+private:
+    QCoro::Task<> loop();
+    // The highest id seen, also by another run that wrote it to the store meanwhile.
+    QCoro::Task<std::int64_t> knownPushId();
+    QCoro::Task<> handle(std::vector<PushMessage> messages);
+    // Waits `delay` or until stop(), whichever comes first.
+    QCoro::Task<> pause(std::chrono::milliseconds delay);
+
+    ProviderPlatform& platform_;
+    Notifications& notifications_;
+    SecureStore& store_;
+    CommandRunner runCommand_;
+    Timing timing_;
+    std::int64_t lastPushId_ = 0;
+    bool running_ = false;
+    bool stopped_ = false;
+    // Released by stop() to end the loop's pause early.
+    std::shared_ptr<Latch> wake_;
+};
+
+}  // namespace zelvan
