@@ -1,6 +1,5 @@
 #include "services/controller/app_controller.h"
 
-#include <QCryptographicHash>
 #include <QDebug>
 #include <algorithm>
 
@@ -8,19 +7,9 @@
 #include "core/errors.h"
 #include "core/lang.h"
 #include "platform/device_info.h"
-#include "text/text.h"
+#include "services/store/store_writes.h"
 
 namespace zelvan {
-namespace {
-
-std::string shortHash(const std::string& text) {
-    const QByteArray digest = QCryptographicHash::hash(
-        QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
-        QCryptographicHash::Sha256);
-    return digest.toHex().left(12).toStdString();
-}
-
-}  // namespace
 
 AppController::AppController(Options options, QObject* parent)
     : QObject(parent),
@@ -31,7 +20,9 @@ AppController::AppController(Options options, QObject* parent)
           options_.openUrl),
       connection_(
           options_.engineFactory, [this] { return settings_; }, [this] { return connectTarget(); }),
-      latency_(latencyAccess(), options_.probeLimit) {
+      latency_(latencyAccess(), options_.probeLimit),
+      list_(store_),
+      view_(store_) {
     connection_.beforeConnect = [this] { cancelPing(); };
     QObject::connect(&latency_, &LatencyScheduler::runsChanged, this,
                      &AppController::notifyListeners);
@@ -87,7 +78,7 @@ QCoro::Task<> AppController::init() {
     std::string settingsError;
     settings_ = AppSettings::decode(storedSettings, &settingsError);
     if (!settingsError.empty()) {
-        co_await backUpUnreadable(store_keys::kSettings, *storedSettings, settingsError);
+        co_await backUpUnreadable(store_, store_keys::kSettings, *storedSettings, settingsError);
     }
     Lang::setCurrent(settings_.language);
 
@@ -100,25 +91,8 @@ QCoro::Task<> AppController::init() {
     const std::string hwid = (co_await store_.read(store_keys::kHwid)).value_or("");
     subs_ = std::make_unique<SubscriptionService>(deviceInfo_, hwid, options_.subscriptionOptions);
 
-    const std::optional<std::string> storedSubs = co_await store_.read(store_keys::kSubscriptions);
-    std::string subsError;
-    subscriptions_ = Subscription::decodeList(storedSubs, &subsError);
-    if (!subsError.empty()) {
-        co_await backUpUnreadable(store_keys::kSubscriptions, *storedSubs, subsError);
-    }
-
-    // "id|index"; a text that does not split into exactly two pieces is an id alone.
-    if (std::optional<std::string> selected = co_await store_.read(store_keys::kSelected)) {
-        selectedId_ = *selected;
-        const std::vector<std::string> pieces = text::split(*selected, "|");
-        if (pieces.size() == 2) {
-            selectedId_ = pieces[0];
-            selectedIndex_ = text::parseInt(pieces[1]).value_or(0);
-        }
-    }
-
-    onboarded_ = co_await store_.read(store_keys::kOnboarded) == std::optional<std::string>("1") ||
-                 !subscriptions_.empty();
+    co_await list_.load();
+    co_await view_.load(!list_.empty());
 
     if (api_) {
         push_ = std::make_unique<PushPoller>(
@@ -126,14 +100,6 @@ QCoro::Task<> AppController::init() {
             [this](PushMessage message) { return runPushCommand(std::move(message)); },
             options_.pushTiming);
         co_await push_->load();
-    }
-
-    if (std::optional<std::string> collapsed = co_await store_.read(store_keys::kCollapsed)) {
-        for (std::string& id : text::split(*collapsed, ",")) {
-            if (!id.empty() && !isCollapsed(id)) {
-                collapsedIds_.push_back(std::move(id));
-            }
-        }
     }
 
     try {
@@ -166,55 +132,24 @@ QCoro::Task<> AppController::init() {
     }
 }
 
-QCoro::Task<> AppController::backUpUnreadable(std::string key, std::string text,
-                                              std::string reason) {
-    // Named by content, so a second start with the same damaged text writes no second copy
-    // and a different damaged text never replaces an earlier backup.
-    const std::string backupKey = key + ".unreadable-" + shortHash(text);
-    qWarning().noquote() << QString::fromStdString("store: \"" + key + "\" is unreadable (" +
-                                                   reason + "); kept as \"" + backupKey + "\"");
-    if (!(co_await store_.read(backupKey))) {
-        co_await store_.write(backupKey, text);
-    }
-}
-
-const Subscription* AppController::selectedSub() const {
-    if (subscriptions_.empty()) {
-        return nullptr;
-    }
-    auto match = std::find_if(subscriptions_.begin(), subscriptions_.end(),
-                              [&](const Subscription& sub) { return sub.id == selectedId_; });
-    return match != subscriptions_.end() ? &*match : &subscriptions_.front();
-}
-
-const ServerItem* AppController::currentServer() const {
-    const Subscription* sub = selectedSub();
-    if (sub == nullptr || sub->servers.empty()) {
-        return nullptr;
-    }
-    const auto last = static_cast<std::int64_t>(sub->servers.size()) - 1;
-    return &sub->servers[static_cast<std::size_t>(
-        std::clamp<std::int64_t>(selectedIndex_, 0, last))];
-}
-
 LatencyScheduler::Access AppController::latencyAccess() {
     LatencyScheduler::Access access;
     access.engine = [this]() -> VpnEngine* { return hasEngine() ? &engine() : nullptr; };
     access.engineIfMade = [this] { return connection_.engineIfMade(); };
-    access.find = [this](const std::string& id) { return findSub(id); };
+    access.find = [this](const std::string& id) { return list_.find(id); };
     // The expanded subscriptions; all of them when every one is collapsed.
     access.defaultTargets = [this] {
         std::vector<std::string> expanded;
         std::vector<std::string> all;
-        for (const Subscription& sub : subscriptions_) {
+        for (const Subscription& sub : list_.all()) {
             all.push_back(sub.id);
-            if (!isCollapsed(sub.id)) {
+            if (!view_.isCollapsed(sub.id)) {
                 expanded.push_back(sub.id);
             }
         }
         return expanded.empty() ? all : expanded;
     };
-    access.save = [this] { return saveAll(); };
+    access.save = [this] { return list_.save(); };
     return access;
 }
 
@@ -229,37 +164,11 @@ std::optional<Connection::Target> AppController::connectTarget() const {
                               sub->expired()};
 }
 
-const Subscription* AppController::findSubscription(const std::string& id) const {
-    auto match = std::find_if(subscriptions_.begin(), subscriptions_.end(),
-                              [&](const Subscription& sub) { return sub.id == id; });
-    return match != subscriptions_.end() ? &*match : nullptr;
-}
-
-Subscription* AppController::findSub(const std::string& id) {
-    auto match = std::find_if(subscriptions_.begin(), subscriptions_.end(),
-                              [&](const Subscription& sub) { return sub.id == id; });
-    return match != subscriptions_.end() ? &*match : nullptr;
-}
-
-QCoro::Task<> AppController::saveAll() {
-    co_await store_.write(store_keys::kSubscriptions, Subscription::encodeList(subscriptions_));
-    co_await saveSelection();
-}
-
-QCoro::Task<> AppController::saveSelection() {
-    // The stored id is that of the subscription actually shown as selected.
-    if (const Subscription* sub = selectedSub()) {
-        co_await store_.write(store_keys::kSelected,
-                              sub->id + "|" + std::to_string(selectedIndex_));
-    }
-}
-
 QCoro::Task<> AppController::select(std::string subscriptionId, std::int64_t index) {
     const bool wasConnected = status().connected();
-    selectedId_ = std::move(subscriptionId);
-    selectedIndex_ = index;
+    list_.select(std::move(subscriptionId), index);
     // The list itself is unchanged: only the selection is written.
-    co_await saveSelection();
+    co_await list_.saveSelection();
     notifyListeners();
     if (wasConnected) {
         co_await connection_.reconnect();
@@ -276,8 +185,7 @@ QCoro::Task<> AppController::saveSettings(bool reconnectNow) {
 }
 
 QCoro::Task<> AppController::finishOnboarding() {
-    onboarded_ = true;
-    co_await store_.write(store_keys::kOnboarded, "1");
+    co_await view_.finishOnboarding();
     notifyListeners();
 }
 
@@ -295,10 +203,6 @@ void AppController::dispose() {
         push_->stop();
     }
     QObject::disconnect(this, &AppController::changed, nullptr, nullptr);
-}
-
-void AppController::writeLater(const char* key, std::string value) {
-    detach(store_.write(key, std::move(value)), std::string("store: ") + key + ": ");
 }
 
 void AppController::notifyListeners() {

@@ -23,6 +23,7 @@
 #include "models/subscription.h"
 #include "services/controller/connection.h"
 #include "services/controller/latency_scheduler.h"
+#include "services/controller/view_state.h"
 #include "services/engine/vpn_engine.h"
 #include "services/provider/notifications.h"
 #include "services/provider/provider_platform.h"
@@ -30,6 +31,7 @@
 #include "services/store/data_folder.h"
 #include "services/store/storage.h"
 #include "services/store/store_keys.h"
+#include "services/subscriptions/subscription_list.h"
 #include "services/subscriptions/subscription_service.h"
 
 namespace zelvan {
@@ -101,15 +103,15 @@ public:
     AppSettings& settings() { return settings_; }
     const AppSettings& settings() const { return settings_; }
     const DeviceInfo& deviceInfo() const { return deviceInfo_; }
-    const std::vector<Subscription>& subscriptions() const { return subscriptions_; }
-    const std::optional<std::string>& selectedId() const { return selectedId_; }
-    std::int64_t selectedIndex() const { return selectedIndex_; }
-    bool onboarded() const { return onboarded_; }
+    const std::vector<Subscription>& subscriptions() const { return list_.all(); }
+    const std::optional<std::string>& selectedId() const { return list_.selectedId(); }
+    std::int64_t selectedIndex() const { return list_.selectedIndex(); }
+    bool onboarded() const { return view_.onboarded(); }
     bool ready() const { return ready_; }
     const std::set<std::string>& pingingIds() const { return latency_.pingingIds(); }
     const std::set<std::string>& refreshingIds() const { return refreshingIds_; }
     // In the order they were collapsed, which is the order they are stored in.
-    const std::vector<std::string>& collapsedIds() const { return collapsedIds_; }
+    const std::vector<std::string>& collapsedIds() const { return view_.collapsedIds(); }
     const CoreStatus& status() const { return connection_.status(); }
     Connection& connection() { return connection_; }
     std::int64_t lastPushId() const { return push_ ? push_->lastPushId() : 0; }
@@ -120,9 +122,9 @@ public:
     Notifications& notifications() { return notifications_; }
 
     // The selected subscription, else the first one; absent when there is none.
-    const Subscription* selectedSub() const;
+    const Subscription* selectedSub() const { return list_.selected(); }
     // The selected server, its index clamped into the selected subscription's servers.
-    const ServerItem* currentServer() const;
+    const ServerItem* currentServer() const { return list_.currentServer(); }
 
     // The engine, made on first use.
     VpnEngine& engine() { return connection_.engine(); }
@@ -130,12 +132,14 @@ public:
     bool hasEngine() const { return connection_.hasEngine(); }
 
     // A subscription by id; null when there is none (any more).
-    const Subscription* findSubscription(const std::string& id) const;
+    const Subscription* findSubscription(const std::string& id) const { return list_.find(id); }
     // Servers of some subscription are being measured.
     bool pinging() const { return latency_.pinging(); }
-    bool isCollapsed(const std::string& subscriptionId) const;
+    bool isCollapsed(const std::string& subscriptionId) const {
+        return view_.isCollapsed(subscriptionId);
+    }
     // False when a seller asks that the catalog of other sellers not be offered.
-    bool showCatalog() const;
+    bool showCatalog() const { return list_.showCatalog(); }
     // The selected server's base configuration as indented JSON, for copying. Absent without a
     // server, and when the seller hides server details.
     std::optional<std::string> selectedServerJson() const;
@@ -190,11 +194,6 @@ public:
     // Releases the listeners and stops the timers; does not disconnect.
     void dispose();
 
-    // Persists the subscriptions and the selection.
-    QCoro::Task<> saveAll();
-    // Persists the selection alone.
-    QCoro::Task<> saveSelection();
-
 signals:
     // Any state above changed, except a single latency result (serverPingChanged) and the
     // engine's status report (statusChanged).
@@ -211,26 +210,15 @@ private:
     std::optional<Connection::Target> connectTarget() const;
     // What the latency runs read and change.
     LatencyScheduler::Access latencyAccess();
-    Subscription* findSub(const std::string& id);
-    const Subscription* findSubscriptionByUrl(const std::string& url) const;
-    // The first subscription without URL, locked link or seller lock; null when there is none.
-    Subscription* localGroup();
     QCoro::Task<bool> addLocalServers(std::vector<ServerItem> items);
-    void addAndSelect(Subscription subscription);
     QCoro::Task<> downloadAgain(std::string subscriptionId, bool quiet);
     // The subscription with the seller's current metadata; unchanged when the platform is
     // missing or fails.
     QCoro::Task<Subscription> syncProvider(Subscription subscription);
-    void storeCollapsed();
     // A push command: "refresh" refreshes its seller's subscriptions.
     QCoro::Task<> runPushCommand(PushMessage message);
-    // Starts a store write that nobody waits for; a failure only reaches the debug output.
-    void writeLater(const char* key, std::string value);
 
     void notifyListeners();
-    // Reads a stored record; keeps an unreadable text under a backup key before anything can
-    // overwrite it.
-    QCoro::Task<> backUpUnreadable(std::string key, std::string text, std::string reason);
 
     Options options_;
     std::unique_ptr<DataFolderLock> folderLock_;
@@ -242,13 +230,10 @@ private:
     LatencyScheduler latency_;
     AppSettings settings_;
     DeviceInfo deviceInfo_;
-    std::vector<Subscription> subscriptions_;
-    std::optional<std::string> selectedId_;
-    std::int64_t selectedIndex_ = 0;
-    bool onboarded_ = false;
+    SubscriptionList list_;
+    ViewState view_;
     bool ready_ = false;
     std::set<std::string> refreshingIds_;
-    std::vector<std::string> collapsedIds_;
     std::unique_ptr<QTimer> refreshTimer_;
     // Made at start-up when there is a provider platform.
     std::unique_ptr<PushPoller> push_;

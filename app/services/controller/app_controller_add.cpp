@@ -91,8 +91,8 @@ QCoro::Task<bool> AppController::addLockedLink(std::string code) {
 
 QCoro::Task<bool> AppController::addSubscriptionUrl(std::string url, bool lockedLink) {
     QPointer<AppController> self(this);
-    if (const Subscription* existing = findSubscriptionByUrl(url)) {
-        selectedId_ = existing->id;
+    if (const Subscription* existing = list_.findByUrl(url)) {
+        list_.selectSubscription(existing->id);
         const std::string id = existing->id;
         co_await refresh(id);
         co_return true;
@@ -119,13 +119,15 @@ QCoro::Task<bool> AppController::addSubscriptionUrl(std::string url, bool locked
         // An overlapping addition of the same URL (a double click, a deep link replayed at
         // start) may have added it while this one downloaded: refresh that one instead of
         // adding a twin.
-        if (const Subscription* twin = findSubscriptionByUrl(url)) {
+        if (const Subscription* twin = list_.findByUrl(url)) {
             alreadyAdded = twin->id;
         } else {
             id = sub.id;
             const std::size_t count = sub.servers.size();
-            addAndSelect(std::move(sub));
-            co_await saveAll();
+            list_.select(sub.id, 0);
+            list_.append(std::move(sub));
+            view_.markOnboarded();
+            co_await list_.save();
             if (!self) {
                 co_return false;
             }
@@ -151,7 +153,7 @@ QCoro::Task<bool> AppController::addSubscriptionUrl(std::string url, bool locked
         co_return false;
     }
     if (alreadyAdded) {
-        selectedId_ = *alreadyAdded;
+        list_.selectSubscription(*alreadyAdded);
         co_await refresh(*alreadyAdded);
         co_return true;
     }
@@ -159,50 +161,23 @@ QCoro::Task<bool> AppController::addSubscriptionUrl(std::string url, bool locked
     co_return true;
 }
 
-const Subscription* AppController::findSubscriptionByUrl(const std::string& url) const {
-    auto match = std::find_if(subscriptions_.begin(), subscriptions_.end(),
-                              [&](const Subscription& sub) { return sub.url == url; });
-    return match != subscriptions_.end() ? &*match : nullptr;
-}
-
-void AppController::addAndSelect(Subscription subscription) {
-    selectedId_ = subscription.id;
-    selectedIndex_ = 0;
-    subscriptions_.push_back(std::move(subscription));
-    onboarded_ = true;
-    writeLater(store_keys::kOnboarded, "1");
-}
-
-Subscription* AppController::localGroup() {
-    auto match = std::find_if(subscriptions_.begin(), subscriptions_.end(), [](const auto& sub) {
-        return sub.url.empty() && !sub.lockedLink && !(sub.provider && sub.provider->lock);
-    });
-    return match != subscriptions_.end() ? &*match : nullptr;
-}
-
 QCoro::Task<bool> AppController::addLocalServers(std::vector<ServerItem> items) {
     QPointer<AppController> self(this);
-    Subscription* group = localGroup();
+    Subscription* group = list_.localGroup();
     if (group == nullptr) {
         Subscription made;
         made.id = newId();
         made.name = zelvan::tr("Мои ключи", "My keys");
-        subscriptions_.push_back(std::move(made));
-        group = &subscriptions_.back();
+        group = &list_.append(std::move(made));
     }
     const std::string groupId = group->id;
     const std::string groupName = group->name;
 
-    selectedId_ = groupId;
-    onboarded_ = true;
-    writeLater(store_keys::kOnboarded, "1");
-    if (isCollapsed(groupId)) {
-        std::erase(collapsedIds_, groupId);
-        storeCollapsed();
-    }
+    view_.markOnboarded();
+    view_.expand(groupId);
 
     const LocalAddition addition = addToLocalGroup(*group, std::move(items));
-    selectedIndex_ = addition.selectedIndex;
+    list_.select(groupId, addition.selectedIndex);
     std::string message;
     if (addition.added == 1) {
         message = zelvan::tr("Добавлен сервер: ", "Server added: ") +
@@ -214,7 +189,7 @@ QCoro::Task<bool> AppController::addLocalServers(std::vector<ServerItem> items) 
         message = zelvan::tr("Этот ключ уже есть в «", "This key is already in \"") + groupName +
                   zelvan::tr("»", "\"");
     }
-    co_await saveAll();
+    co_await list_.save();
     if (!self) {
         co_return true;
     }
@@ -233,14 +208,8 @@ QCoro::Task<> AppController::removeSubscription(std::string subscriptionId) {
             co_return;
         }
     }
-    std::erase_if(subscriptions_,
-                  [&](const Subscription& sub) { return sub.id == subscriptionId; });
-    if (selectedId_ == subscriptionId) {
-        selectedId_ =
-            subscriptions_.empty() ? std::nullopt : std::optional(subscriptions_.front().id);
-        selectedIndex_ = 0;
-    }
-    co_await saveAll();
+    list_.remove(subscriptionId);
+    co_await list_.save();
     if (self) {
         notifyListeners();
     }

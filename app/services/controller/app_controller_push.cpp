@@ -29,7 +29,7 @@ QCoro::Task<> AppController::runPushCommand(PushMessage message) {
     }
     QPointer<AppController> self(this);
     std::vector<std::string> ids;
-    for (const Subscription& sub : subscriptions_) {
+    for (const Subscription& sub : list_.all()) {
         if (!sub.url.empty() && sub.provider && sub.provider->provider == message.provider) {
             ids.push_back(sub.id);
         }

@@ -44,7 +44,7 @@ QCoro::Task<> AppController::refresh(std::string subscriptionId, bool quiet) {
     if (failure) {
         std::rethrow_exception(failure);
     }
-    if (wasPinging && findSub(subscriptionId) != nullptr) {
+    if (wasPinging && list_.find(subscriptionId) != nullptr) {
         detach(pingAll(subscriptionId), "ping: ");
     }
 }
@@ -52,7 +52,7 @@ QCoro::Task<> AppController::refresh(std::string subscriptionId, bool quiet) {
 QCoro::Task<> AppController::refreshAll() {
     QPointer<AppController> self(this);
     std::vector<std::string> ids;
-    for (const Subscription& sub : subscriptions_) {
+    for (const Subscription& sub : list_.all()) {
         ids.push_back(sub.id);
     }
     for (std::string& id : ids) {
@@ -74,16 +74,15 @@ QCoro::Task<> AppController::downloadAgain(std::string subscriptionId, bool quie
     if (!self) {
         co_return;
     }
-    Subscription* sub = findSub(subscriptionId);
+    Subscription* sub = list_.find(subscriptionId);
     if (sub == nullptr) {
         co_return;
     }
     sub->provider = std::move(synced.provider);
 
     if (sub->provider && sub->provider->revoked) {
-        std::erase_if(subscriptions_,
-                      [&](const Subscription& item) { return item.id == subscriptionId; });
-        co_await saveAll();
+        list_.remove(subscriptionId);
+        co_await list_.save();
         if (!self) {
             co_return;
         }
@@ -116,7 +115,7 @@ QCoro::Task<> AppController::downloadAgain(std::string subscriptionId, bool quie
         if (!fetched) {
             continue;
         }
-        sub = findSub(subscriptionId);
+        sub = list_.find(subscriptionId);
         if (sub == nullptr) {
             co_return;  // removed while it was downloading
         }
@@ -127,11 +126,11 @@ QCoro::Task<> AppController::downloadAgain(std::string subscriptionId, bool quie
         mergeDownload(*sub, std::move(result), candidate, DateTime::now());
         // The selection stays on the server of the same name, wherever it moved.
         if (selectedSub() == sub && selectedName) {
-            selectedIndex_ = indexOfServerNamed(sub->servers, *selectedName);
+            list_.selectIndex(indexOfServerNamed(sub->servers, *selectedName));
         }
         const std::size_t count = sub->servers.size();
 
-        co_await saveAll();
+        co_await list_.save();
         if (!self) {
             co_return;
         }
@@ -165,31 +164,9 @@ QCoro::Task<Subscription> AppController::syncProvider(Subscription subscription)
     co_return subscription;
 }
 
-// --- view state
-
-bool AppController::isCollapsed(const std::string& subscriptionId) const {
-    return std::find(collapsedIds_.begin(), collapsedIds_.end(), subscriptionId) !=
-           collapsedIds_.end();
-}
-
 void AppController::toggleCollapsed(std::string subscriptionId) {
-    if (isCollapsed(subscriptionId)) {
-        std::erase(collapsedIds_, subscriptionId);
-    } else {
-        collapsedIds_.push_back(std::move(subscriptionId));
-    }
+    view_.toggleCollapsed(std::move(subscriptionId));
     notifyListeners();
-    storeCollapsed();
-}
-
-void AppController::storeCollapsed() {
-    writeLater(store_keys::kCollapsed, text::join(collapsedIds_, ","));
-}
-
-bool AppController::showCatalog() const {
-    return std::none_of(subscriptions_.begin(), subscriptions_.end(), [](const Subscription& sub) {
-        return sub.provider && sub.provider->hideCatalog;
-    });
 }
 
 }  // namespace zelvan

@@ -118,13 +118,11 @@ TEST_F(ControllerTest, RestoresTheStoredSelection) {
 TEST_F(ControllerTest, LoadsViewStateAndDeviceDescription) {
     stored("subscriptions", subscriptionsText({{"a", 1}}));
     stored("collapsed", "a,,b,");
-    stored("last_push_id", "41");
     stored("settings", R"({"language":"ru","theme":"light"})");
     AppController& app = start();
     EXPECT_TRUE(app.ready());
     EXPECT_TRUE(app.onboarded());  // a stored subscription counts as having passed first run
     EXPECT_EQ(app.collapsedIds(), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(app.lastPushId(), 41);
     EXPECT_EQ(app.settings().theme, "light");
     EXPECT_EQ(Lang::current(), "ru");
     EXPECT_EQ(app.deviceInfo(), (DeviceInfo{{"os", "linux"},
@@ -156,7 +154,8 @@ TEST_F(ControllerTest, UnreadableStoredTextIsKeptBeforeItCanBeOverwritten) {
     // The next saves replace the damaged texts; the backups still hold them.
     app.settings().mtu = 1400;
     runTask(app.saveSettings());
-    runTask(app.saveAll());
+    ASSERT_TRUE(runTask(app.addFromText("trojan://pw@a.example:443#A")));
+    EXPECT_NE(storedValue("subscriptions"), damagedSubs);
     std::vector<std::string> backups;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();

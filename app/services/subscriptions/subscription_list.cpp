@@ -1,0 +1,108 @@
+#include "services/subscriptions/subscription_list.h"
+
+#include <algorithm>
+
+#include "services/store/store_keys.h"
+#include "services/store/store_writes.h"
+#include "text/text.h"
+
+namespace zelvan {
+
+SubscriptionList::SubscriptionList(SecureStore& store) : store_(store) {}
+
+QCoro::Task<> SubscriptionList::load() {
+    const std::optional<std::string> stored = co_await store_.read(store_keys::kSubscriptions);
+    std::string error;
+    items_ = Subscription::decodeList(stored, &error);
+    if (!error.empty()) {
+        co_await backUpUnreadable(store_, store_keys::kSubscriptions, *stored, error);
+    }
+    // "id|index"; a text that does not split into exactly two pieces is an id alone.
+    if (std::optional<std::string> selection = co_await store_.read(store_keys::kSelected)) {
+        selectedId_ = *selection;
+        const std::vector<std::string> pieces = text::split(*selection, "|");
+        if (pieces.size() == 2) {
+            selectedId_ = pieces[0];
+            selectedIndex_ = text::parseInt(pieces[1]).value_or(0);
+        }
+    }
+}
+
+QCoro::Task<> SubscriptionList::save() {
+    co_await store_.write(store_keys::kSubscriptions, Subscription::encodeList(items_));
+    co_await saveSelection();
+}
+
+QCoro::Task<> SubscriptionList::saveSelection() {
+    // The stored id is that of the subscription actually shown as selected.
+    if (const Subscription* sub = selected()) {
+        co_await store_.write(store_keys::kSelected,
+                              sub->id + "|" + std::to_string(selectedIndex_));
+    }
+}
+
+const Subscription* SubscriptionList::find(std::string_view id) const {
+    auto match = std::find_if(items_.begin(), items_.end(),
+                              [&](const Subscription& sub) { return sub.id == id; });
+    return match != items_.end() ? &*match : nullptr;
+}
+
+Subscription* SubscriptionList::find(std::string_view id) {
+    return const_cast<Subscription*>(std::as_const(*this).find(id));
+}
+
+const Subscription* SubscriptionList::findByUrl(std::string_view url) const {
+    auto match = std::find_if(items_.begin(), items_.end(),
+                              [&](const Subscription& sub) { return sub.url == url; });
+    return match != items_.end() ? &*match : nullptr;
+}
+
+Subscription* SubscriptionList::localGroup() {
+    auto match = std::find_if(items_.begin(), items_.end(), [](const Subscription& sub) {
+        return sub.url.empty() && !sub.lockedLink && !(sub.provider && sub.provider->lock);
+    });
+    return match != items_.end() ? &*match : nullptr;
+}
+
+bool SubscriptionList::showCatalog() const {
+    return std::none_of(items_.begin(), items_.end(), [](const Subscription& sub) {
+        return sub.provider && sub.provider->hideCatalog;
+    });
+}
+
+Subscription& SubscriptionList::append(Subscription subscription) {
+    return items_.emplace_back(std::move(subscription));
+}
+
+void SubscriptionList::remove(std::string_view id) {
+    std::erase_if(items_, [&](const Subscription& sub) { return sub.id == id; });
+    if (selectedId_ == id) {
+        selectedId_ = items_.empty() ? std::nullopt : std::optional(items_.front().id);
+        selectedIndex_ = 0;
+    }
+}
+
+void SubscriptionList::select(std::string id, std::int64_t index) {
+    selectedId_ = std::move(id);
+    selectedIndex_ = index;
+}
+
+const Subscription* SubscriptionList::selected() const {
+    if (items_.empty()) {
+        return nullptr;
+    }
+    const Subscription* chosen = selectedId_ ? find(*selectedId_) : nullptr;
+    return chosen != nullptr ? chosen : &items_.front();
+}
+
+const ServerItem* SubscriptionList::currentServer() const {
+    const Subscription* sub = selected();
+    if (sub == nullptr || sub->servers.empty()) {
+        return nullptr;
+    }
+    const auto last = static_cast<std::int64_t>(sub->servers.size()) - 1;
+    return &sub->servers[static_cast<std::size_t>(
+        std::clamp<std::int64_t>(selectedIndex_, 0, last))];
+}
+
+}  // namespace zelvan

@@ -1,0 +1,64 @@
+#pragma once
+// The user's subscriptions in their order, the selected server, and how both are stored: the
+// list under one key, the selection ("id|index") under another, so choosing a server writes
+// the selection alone.
+
+#include <QCoro/QCoroTask>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "models/server_item.h"
+#include "models/subscription.h"
+#include "services/store/storage.h"
+
+namespace zelvan {
+
+class SubscriptionList {
+public:
+    // `store` outlives the list.
+    explicit SubscriptionList(SecureStore& store);
+
+    // Reads the list and the selection. An unreadable list is kept under a backup key and the
+    // list starts empty.
+    QCoro::Task<> load();
+    // The list and the selection.
+    QCoro::Task<> save();
+    QCoro::Task<> saveSelection();
+
+    const std::vector<Subscription>& all() const { return items_; }
+    bool empty() const { return items_.empty(); }
+    const Subscription* find(std::string_view id) const;
+    Subscription* find(std::string_view id);
+    const Subscription* findByUrl(std::string_view url) const;
+    // The first subscription without URL, locked link or seller lock; null when there is none.
+    Subscription* localGroup();
+    // False when a seller asks that the catalog of other sellers not be offered.
+    bool showCatalog() const;
+
+    // Appends; the reference lasts until the list next changes.
+    Subscription& append(Subscription subscription);
+    // Removes a subscription; when it was the selected one, the first one left is selected.
+    void remove(std::string_view id);
+
+    const std::optional<std::string>& selectedId() const { return selectedId_; }
+    std::int64_t selectedIndex() const { return selectedIndex_; }
+    void select(std::string id, std::int64_t index);
+    // Another subscription, the index kept.
+    void selectSubscription(std::string id) { selectedId_ = std::move(id); }
+    void selectIndex(std::int64_t index) { selectedIndex_ = index; }
+    // The selected subscription, else the first one; null when there is none.
+    const Subscription* selected() const;
+    // The selected server, its index clamped into the selected subscription's servers.
+    const ServerItem* currentServer() const;
+
+private:
+    SecureStore& store_;
+    std::vector<Subscription> items_;
+    std::optional<std::string> selectedId_;
+    std::int64_t selectedIndex_ = 0;
+};
+
+}  // namespace zelvan
