@@ -54,6 +54,11 @@ constexpr char kXvfbServerArgs[] = "-screen 0 1280x1024x24 +extension GLX";
 // The fake core answers the check URL from its path; the host is never contacted.
 constexpr char kCheckBase[] = "http://127.0.0.1:9/";
 
+zelvan::AppSettings withCheckUrl(zelvan::AppSettings settings, const char* path) {
+    settings.pingUrl = std::string(kCheckBase) + path;
+    return settings;
+}
+
 [[noreturn]] void fail(const std::string& text) {
     std::fflush(stdout);
     std::fprintf(stderr, "bench_window_cpu: %s\n", text.c_str());
@@ -221,7 +226,8 @@ int main(int argc, char** argv) {
 
     // --- probes waiting
     {
-        controller.settings().pingUrl = std::string(kCheckBase) + "delay/4000";
+        QCoro::waitFor(
+            controller.updateSettings(withCheckUrl(controller.settings(), "delay/4000")));
         zelvan::detach(controller.pingAll(), "ping: ");
         spin(1500);  // the first probes' cores start and wait
         const int framesStart = frames;
@@ -237,7 +243,8 @@ int main(int argc, char** argv) {
 
     // --- measuring run, end to end
     {
-        controller.settings().pingUrl = std::string(kCheckBase) + "generate_204";
+        QCoro::waitFor(
+            controller.updateSettings(withCheckUrl(controller.settings(), "generate_204")));
         const Meter meter;
         QCoro::waitFor(controller.pingAll());
         int measured = 0;

@@ -35,8 +35,10 @@ QCoro::Task<int> settingsCommand(Context& context) {
         if (std::optional<std::string> problem = changed.assign(args[0], args[1])) {
             co_return context.fail(*problem, kUsageError);
         }
-        controller->settings() = std::move(changed);
-        co_await controller->saveSettings();
+        if (std::optional<std::string> problem =
+                co_await controller->updateSettings(std::move(changed))) {
+            co_return context.fail(*problem, kUsageError);
+        }
     }
     context.out() << json::pretty(controller->settings().toJson()) << "\n";
     co_return kOk;

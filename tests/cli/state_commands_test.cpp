@@ -46,6 +46,8 @@ TEST_F(CliTest, BadSettingChangesNothing) {
     const QStringList bad[] = {{"settings", "nosuch", "1"},
                                {"settings", "mtu", "big"},
                                {"settings", "mux", "yes"},
+                               {"settings", "mtu", "1279"},
+                               {"settings", "socksPort", "80"},
                                {"settings", "mtu"}};
     for (const QStringList& args : bad) {
         CliRun run = cli(args);

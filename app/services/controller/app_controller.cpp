@@ -6,6 +6,7 @@
 #include "async/detach.h"
 #include "core/errors.h"
 #include "core/lang.h"
+#include "core/settings_rules.h"
 #include "platform/device_info.h"
 #include "services/store/store_writes.h"
 
@@ -175,13 +176,21 @@ QCoro::Task<> AppController::select(std::string subscriptionId, std::int64_t ind
     }
 }
 
-QCoro::Task<> AppController::saveSettings(bool reconnectNow) {
+QCoro::Task<std::optional<std::string>> AppController::updateSettings(AppSettings next,
+                                                                      bool reconnect) {
+    next = normalizedSettings(std::move(next));
+    if (std::optional<std::string> problem = settingsProblem(next)) {
+        co_return problem;
+    }
+    // Stored first: a record the store refuses is not put in place either.
+    co_await store_.write(store_keys::kSettings, next.encode());
+    settings_ = std::move(next);
     Lang::setCurrent(settings_.language);
-    co_await store_.write(store_keys::kSettings, settings_.encode());
     notifyListeners();
-    if (reconnectNow && status().active()) {
+    if (reconnect && status().active()) {
         co_await connection_.reconnect();
     }
+    co_return std::nullopt;
 }
 
 QCoro::Task<> AppController::finishOnboarding() {

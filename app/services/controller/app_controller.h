@@ -99,8 +99,7 @@ public:
 
     // --- state read by screens
     SecureStore& store() { return store_; }
-    // Settings screens edit this record in place, then call saveSettings().
-    AppSettings& settings() { return settings_; }
+    // Changed only through updateSettings().
     const AppSettings& settings() const { return settings_; }
     const DeviceInfo& deviceInfo() const { return deviceInfo_; }
     const std::vector<Subscription>& subscriptions() const { return list_.all(); }
@@ -150,7 +149,11 @@ public:
     QCoro::Task<> connectTunnel() { return connection_.connectTunnel(); }
     QCoro::Task<> disconnectTunnel() { return connection_.disconnectTunnel(); }
     QCoro::Task<> toggle() { return connection_.toggle(); }
-    QCoro::Task<> saveSettings(bool reconnect = false);
+    // The one way to change the settings: checks the record, stores it, puts it in place and
+    // tells the listeners; then, when asked, an active tunnel reconnects with it. Returns the
+    // reason a record is refused; nothing changes then.
+    QCoro::Task<std::optional<std::string>> updateSettings(AppSettings next,
+                                                           bool reconnect = false);
     QCoro::Task<> finishOnboarding();
 
     // Adds whatever `text` holds: a deep link, a subscription URL, a JSON configuration or

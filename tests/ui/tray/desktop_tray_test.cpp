@@ -253,8 +253,9 @@ TEST_F(DesktopTrayTest, LanguageChangeShowsAtTheNextNotification) {
     startTray("en");
     const std::size_t mark = journal.size();
 
-    controller->settings().language = "ru";
-    runTask(controller->saveSettings());
+    AppSettings russian = controller->settings();
+    russian.language = "ru";
+    runTask(controller->updateSettings(russian));
 
     EXPECT_EQ(trayCallsSince(mark),
               (std::vector<std::string>{"tray.setToolTip", "tray.setContextMenu"}));

@@ -152,8 +152,9 @@ TEST_F(ControllerTest, UnreadableStoredTextIsKeptBeforeItCanBeOverwritten) {
     EXPECT_EQ(app.settings(), AppSettings());
 
     // The next saves replace the damaged texts; the backups still hold them.
-    app.settings().mtu = 1400;
-    runTask(app.saveSettings());
+    AppSettings changed = app.settings();
+    changed.mtu = 1400;
+    ASSERT_EQ(runTask(app.updateSettings(changed)), std::nullopt);
     ASSERT_TRUE(runTask(app.addFromText("trojan://pw@a.example:443#A")));
     EXPECT_NE(storedValue("subscriptions"), damagedSubs);
     std::vector<std::string> backups;
@@ -311,8 +312,11 @@ TEST_F(ControllerTest, TheUsersLastRequestWinsOverAReconnectUnderWay) {
     const Case cases[] = {
         {"SelectThenDisconnect", [](AppController& app) { return app.select("a", 1); }, true, 1,
          ConnectionState::Disconnected},
-        {"SettingsThenDisconnect", [](AppController& app) { return app.saveSettings(true); }, true,
-         1, ConnectionState::Disconnected},
+        {"SettingsThenDisconnect",
+         [](AppController& app) -> QCoro::Task<> {
+             co_await app.updateSettings(app.settings(), true);
+         },
+         true, 1, ConnectionState::Disconnected},
         // The user's own connect does the connecting; the reconnect adds no second one.
         {"SelectThenConnect", [](AppController& app) { return app.select("a", 1); }, false, 2,
          ConnectionState::Connected},
@@ -354,19 +358,36 @@ TEST_F(ControllerTest, ToggleFollowsTheState) {
     EXPECT_EQ(engine->disconnects, 1);
 }
 
-TEST_F(ControllerTest, SaveSettingsStoresAndReconnectsWhenAsked) {
+TEST_F(ControllerTest, UpdateSettingsChecksStoresAndReconnectsWhenAsked) {
     stored("subscriptions", subscriptionsText({{"a", 1}}));
     AppController& app = start();
-    app.settings().language = "ru";
-    runTask(app.saveSettings(true));  // not connected: nothing to redo
+    int notified = 0;
+    QObject::connect(&app, &AppController::changed, [&] { ++notified; });
+
+    AppSettings russian = app.settings();
+    russian.language = "ru";
+    russian.pingUrl = "";  // a blank check URL stands for the default one
+    // not connected: nothing to redo
+    EXPECT_EQ(runTask(app.updateSettings(russian, true)), std::nullopt);
     EXPECT_EQ(Lang::current(), "ru");
     EXPECT_EQ(AppSettings::decode(storedValue("settings")).language, "ru");
+    EXPECT_EQ(app.settings().pingUrl, AppSettings::defaultPingUrl());
+    EXPECT_EQ(notified, 1);
     EXPECT_TRUE(engine->connected.empty());
 
+    // A value out of range changes nothing, stored or in place, and tells no listener.
+    AppSettings broken = app.settings();
+    broken.mtu = 100;
+    broken.theme = "light";
+    EXPECT_EQ(runTask(app.updateSettings(broken)), "mtu: Нужно число от 1280 до 9000");
+    EXPECT_EQ(app.settings().theme, "dark");
+    EXPECT_EQ(AppSettings::decode(storedValue("settings")).mtu, AppSettings().mtu);
+    EXPECT_EQ(notified, 1);
+
     runTask(app.connectTunnel());
-    runTask(app.saveSettings());
+    EXPECT_EQ(runTask(app.updateSettings(app.settings())), std::nullopt);
     EXPECT_EQ(engine->disconnects, 0);
-    runTask(app.saveSettings(true));
+    runTask(app.updateSettings(app.settings(), true));
     EXPECT_EQ(engine->disconnects, 1);
     EXPECT_EQ(engine->connected.size(), 2u);
     EXPECT_EQ(app.status().state, ConnectionState::Connected);
