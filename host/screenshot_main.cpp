@@ -24,8 +24,8 @@ namespace {
 class StillEngine : public zelvan::VpnEngine {
 public:
     QCoro::Task<> init() override { co_return; }
-    QCoro::Task<bool> connect(zelvan::ServerItem, std::string) override { co_return true; }
-    QCoro::Task<> disconnect() override { co_return; }
+    QCoro::Task<bool> connectTunnel(zelvan::ServerItem, std::string) override { co_return true; }
+    QCoro::Task<> disconnectTunnel() override { co_return; }
     QCoro::Task<std::int64_t> ping(zelvan::ServerItem) override {
         QTimer never;
         never.setSingleShot(true);

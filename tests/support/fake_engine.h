@@ -70,7 +70,7 @@ public:
         co_return;
     }
 
-    QCoro::Task<bool> connect(ServerItem server, std::string name) override {
+    QCoro::Task<bool> connectTunnel(ServerItem server, std::string name) override {
         connected.push_back(std::move(name));
         if (onConnect) {
             co_return co_await onConnect(*this, std::move(server));
@@ -81,7 +81,7 @@ public:
         co_return true;
     }
 
-    QCoro::Task<> disconnect() override {
+    QCoro::Task<> disconnectTunnel() override {
         ++disconnects;
         if (disconnectGate) {
             const std::shared_ptr<Latch> gate = disconnectGate;

@@ -58,7 +58,7 @@ QCoro::Task<> Connection::connectFor(ConnectionStateMachine::Ticket ticket) {
     }
     try {
         const bool allowed =
-            co_await engine().connect(std::move(target->server), std::move(target->label));
+            co_await engine().connectTunnel(std::move(target->server), std::move(target->label));
         if (!self || !machine_.isCurrent(ticket)) {
             co_return;  // the user asked for something else meanwhile; that request reports
         }
@@ -87,7 +87,7 @@ QCoro::Task<> Connection::stopEngine() {
     std::exception_ptr failure;
     ++stopsUnderWay_;
     try {
-        co_await engine().disconnect();
+        co_await engine().disconnectTunnel();
     } catch (...) {
         failure = std::current_exception();
     }

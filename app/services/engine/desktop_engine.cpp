@@ -148,10 +148,10 @@ QCoro::Task<> DesktopEngine::init() {
     co_return;
 }
 
-QCoro::Task<bool> DesktopEngine::connect(ServerItem server, std::string name) {
+QCoro::Task<bool> DesktopEngine::connectTunnel(ServerItem server, std::string name) {
     QPointer<DesktopEngine> self(this);
     co_await init();
-    co_await disconnect();
+    co_await disconnectTunnel();
     if (!self) {
         co_return false;
     }
@@ -226,7 +226,7 @@ QCoro::Task<bool> DesktopEngine::connect(ServerItem server, std::string name) {
         co_return true;
     }
     if (!started) {
-        co_await disconnect();
+        co_await disconnectTunnel();
         throw startError(*attempt);
     }
     _startTicker();
@@ -234,7 +234,7 @@ QCoro::Task<bool> DesktopEngine::connect(ServerItem server, std::string name) {
     co_return true;
 }
 
-QCoro::Task<> DesktopEngine::disconnect() {
+QCoro::Task<> DesktopEngine::disconnectTunnel() {
     // Cleared before the kill, so the dying core's exit handler reports nothing.
     const std::shared_ptr<CoreProcess> process = std::move(coreProcess_);
     coreProcess_.reset();

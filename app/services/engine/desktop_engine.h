@@ -78,8 +78,8 @@ public:
     static Options optionsFromEnvironment();
 
     QCoro::Task<> init() override;
-    QCoro::Task<bool> connect(ServerItem server, std::string name) override;
-    QCoro::Task<> disconnect() override;
+    QCoro::Task<bool> connectTunnel(ServerItem server, std::string name) override;
+    QCoro::Task<> disconnectTunnel() override;
     QCoro::Task<std::int64_t> ping(ServerItem server) override;
     void cancelPings() override;
 

@@ -27,9 +27,9 @@ public:
     // Starts a connection through `server`; `name` only labels the log. False when the system
     // refused the right to create a VPN connection. Failures are thrown with a user message,
     // after the engine itself reported "DISCONNECTED" for anything it had started.
-    virtual QCoro::Task<bool> connect(ServerItem server, std::string name) = 0;
+    virtual QCoro::Task<bool> connectTunnel(ServerItem server, std::string name) = 0;
     // Stops the connection; reports "DISCONNECTED" when something was running.
-    virtual QCoro::Task<> disconnect() = 0;
+    virtual QCoro::Task<> disconnectTunnel() = 0;
     // The server's latency in milliseconds, or -1 on any failure of the probe.
     virtual QCoro::Task<std::int64_t> ping(ServerItem server) = 0;
     // Ends every running probe.

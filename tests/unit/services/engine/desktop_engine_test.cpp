@@ -185,7 +185,7 @@ TEST(DesktopEngineLines, DurationHasTwoDigitFieldsAndOpenEndedHours) {
 TEST_F(DesktopEngineTest, ConnectsOnTheStartLineAndDisconnects) {
     script = std::string("out:loading config;raw:") + kStartLine + "   \\r\\n";
     DesktopEngine& e = make();
-    EXPECT_TRUE(runTask(e.connect(ServerItem("Berlin"), "Berlin")));
+    EXPECT_TRUE(runTask(e.connectTunnel(ServerItem("Berlin"), "Berlin")));
     EXPECT_EQ(states, (std::vector<std::string>{"CONNECTING", "CONNECTED"}));
 
     // The core's command line, folder, environment and configuration.
@@ -205,7 +205,7 @@ TEST_F(DesktopEngineTest, ConnectsOnTheStartLineAndDisconnects) {
 
     const qint64 pid = corePid();
     ASSERT_GT(pid, 0);
-    runTask(e.disconnect());
+    runTask(e.disconnectTunnel());
     EXPECT_EQ(states.back(), "DISCONNECTED");
     EXPECT_EQ(flushes, 1);
     EXPECT_TRUE(processGone(pid));
@@ -222,9 +222,9 @@ TEST_F(DesktopEngineTest, CoreThatIgnoresItsInputStillConnects) {
     qputenv("FAKE_CORE_SCRIPT", QByteArray("out:") + kStartLine);
     script = std::string(300'000, ' ');
     DesktopEngine& e = make(milliseconds(2000));
-    EXPECT_TRUE(runTask(e.connect(ServerItem("s"), "s")));
+    EXPECT_TRUE(runTask(e.connectTunnel(ServerItem("s"), "s")));
     EXPECT_EQ(states.back(), "CONNECTED");
-    runTask(e.disconnect());
+    runTask(e.disconnectTunnel());
     qunsetenv("FAKE_CORE_SCRIPT");
 }
 
@@ -232,7 +232,7 @@ TEST_F(DesktopEngineTest, MissingCoreFailsBeforeAnyStatus) {
     DesktopEngine& e = make();
     QFile::remove(dir.filePath("core/xray"));
     const std::string path = QDir::toNativeSeparators(dir.filePath("core/xray")).toStdString();
-    EXPECT_EQ(failureOf(e.connect(ServerItem("x"), "x")), "Exception: VPN core not found: " + path);
+    EXPECT_EQ(failureOf(e.connectTunnel(ServerItem("x"), "x")), "Exception: VPN core not found: " + path);
     EXPECT_TRUE(states.empty());
 }
 
@@ -259,7 +259,7 @@ TEST_F(DesktopEngineTest, CoreThatDoesNotStartIsAFailure) {
         script = c.script;
         states.clear();
         DesktopEngine& e = make(milliseconds(400));
-        EXPECT_EQ(failureOf(e.connect(ServerItem("s"), "s")), c.error) << c.script;
+        EXPECT_EQ(failureOf(e.connectTunnel(ServerItem("s"), "s")), c.error) << c.script;
         EXPECT_EQ(states, (std::vector<std::string>{"CONNECTING", "DISCONNECTED"})) << c.script;
         const std::string logs = e.logs();
         EXPECT_EQ(logs.substr(logs.rfind('\n') + 1), c.lastLog) << c.script;
@@ -270,16 +270,16 @@ TEST_F(DesktopEngineTest, CoreThatDoesNotStartIsAFailure) {
 TEST_F(DesktopEngineTest, DisconnectDuringStartEndsTheAttemptQuietly) {
     script = "out:warming up";
     DesktopEngine& e = make(milliseconds(5000));
-    QCoro::Task<bool> connecting = e.connect(ServerItem("s"), "s");
+    QCoro::Task<bool> connecting = e.connectTunnel(ServerItem("s"), "s");
     ASSERT_TRUE(within(2000, [this] { return corePid() > 0; }));
-    runTask(e.disconnect());
+    runTask(e.disconnectTunnel());
     EXPECT_TRUE(runTask(std::move(connecting)));
     EXPECT_EQ(states, (std::vector<std::string>{"CONNECTING", "DISCONNECTED"}));
 }
 
 TEST_F(DesktopEngineTest, DisconnectWithoutCoreDoesNothing) {
     DesktopEngine& e = make();
-    runTask(e.disconnect());
+    runTask(e.disconnectTunnel());
     EXPECT_TRUE(states.empty());
     EXPECT_EQ(flushes, 0);
 }
@@ -287,13 +287,13 @@ TEST_F(DesktopEngineTest, DisconnectWithoutCoreDoesNothing) {
 TEST_F(DesktopEngineTest, CoreEndingByItselfDisconnects) {
     script = std::string("out:") + kStartLine + ";sleep:100;exit:0";
     DesktopEngine& e = make();
-    EXPECT_TRUE(runTask(e.connect(ServerItem("s"), "s")));
+    EXPECT_TRUE(runTask(e.connectTunnel(ServerItem("s"), "s")));
     ASSERT_TRUE(within(3000, [this] { return states.back() == "DISCONNECTED"; }));
     EXPECT_EQ(states.front(), "CONNECTING");
     EXPECT_EQ(states[1], "CONNECTED");
     EXPECT_EQ(flushes, 0);
     // Nothing is left to stop.
-    runTask(e.disconnect());
+    runTask(e.disconnectTunnel());
     EXPECT_EQ(states.back(), "DISCONNECTED");
     EXPECT_EQ(std::count(states.begin(), states.end(), "DISCONNECTED"), 1);
 }
@@ -301,14 +301,14 @@ TEST_F(DesktopEngineTest, CoreEndingByItselfDisconnects) {
 TEST_F(DesktopEngineTest, ConnectWhileConnectedReplacesTheCore) {
     script = std::string("out:") + kStartLine;
     DesktopEngine& e = make();
-    EXPECT_TRUE(runTask(e.connect(ServerItem("a"), "a")));
+    EXPECT_TRUE(runTask(e.connectTunnel(ServerItem("a"), "a")));
     const qint64 first = corePid();
     states.clear();
-    EXPECT_TRUE(runTask(e.connect(ServerItem("b"), "b")));
+    EXPECT_TRUE(runTask(e.connectTunnel(ServerItem("b"), "b")));
     EXPECT_EQ(states, (std::vector<std::string>{"DISCONNECTED", "CONNECTING", "CONNECTED"}));
     EXPECT_TRUE(processGone(first));
     EXPECT_NE(corePid(), first);
-    runTask(e.disconnect());
+    runTask(e.disconnectTunnel());
 }
 
 TEST_F(DesktopEngineTest, CoreThatCannotBeStartedEndsDisconnected) {
@@ -319,7 +319,7 @@ TEST_F(DesktopEngineTest, CoreThatCannotBeStartedEndsDisconnected) {
     program.close();
     program.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     DesktopEngine& e = make();
-    EXPECT_NE(failureOf(e.connect(ServerItem("s"), "s")), "no failure");
+    EXPECT_NE(failureOf(e.connectTunnel(ServerItem("s"), "s")), "no failure");
     EXPECT_EQ(states, (std::vector<std::string>{"CONNECTING", "DISCONNECTED"}));
 }
 
@@ -340,7 +340,7 @@ TEST_F(DesktopEngineTest, TickerReportsSpeedsFromTheCoreCounters) {
     qputenv("FAKE_CORE_STATS", counters.toLocal8Bit());
     script = std::string("stats;out:") + kStartLine;
     DesktopEngine& e = make();
-    ASSERT_TRUE(runTask(e.connect(ServerItem("s"), "s")));
+    ASSERT_TRUE(runTask(e.connectTunnel(ServerItem("s"), "s")));
 
     // Speeds are the change between two readings, never negative; the first reading counts
     // from 0. Readings may overlap under load, so any report since the change may carry it.
@@ -375,7 +375,7 @@ TEST_F(DesktopEngineTest, TickerReportsSpeedsFromTheCoreCounters) {
                     .match(QString::fromStdString(reports.back().duration))
                     .hasMatch())
         << reports.back().duration;
-    runTask(e.disconnect());
+    runTask(e.disconnectTunnel());
     qunsetenv("FAKE_CORE_STATS");
 }
 
@@ -388,9 +388,9 @@ TEST_F(DesktopEngineTest, TickOfAnEndedConnectionStaysSilent) {
     qputenv("FAKE_CORE_STATS_DELAY", "300");
     script = std::string("stats;out:") + kStartLine;
     DesktopEngine& e = make();
-    ASSERT_TRUE(runTask(e.connect(ServerItem("s"), "s")));
+    ASSERT_TRUE(runTask(e.connectTunnel(ServerItem("s"), "s")));
     within(100, [] { return false; });  // a tick or two are waiting for their answer now
-    runTask(e.disconnect());
+    runTask(e.disconnectTunnel());
     within(500, [] { return false; });
     EXPECT_EQ(states.back(), "DISCONNECTED");
     qunsetenv("FAKE_CORE_STATS");
