@@ -1,9 +1,37 @@
 #include "core/settings_rules.h"
 
+#include <algorithm>
+
 #include "core/lang.h"
 #include "text/text.h"
 
 namespace zelvan {
+namespace {
+
+// A text setting and the values it takes.
+struct SettingChoice {
+    std::string_view key;
+    std::string AppSettings::*member;
+    std::array<std::string_view, 3> values;
+};
+
+constexpr std::array<SettingChoice, 3> kChoices = {{
+    {"language", &AppSettings::language, {"system", "ru", "en"}},
+    {"theme", &AppSettings::theme, {"system", "dark", "light"}},
+    {"ipMode", &AppSettings::ipMode, {"auto", "ipv4", "ipv6"}},
+}};
+
+bool isWebAddress(std::string_view url) {
+    const std::string lower = text::toLower(url);
+    for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
+        if (lower.starts_with(scheme) && lower.size() > scheme.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 const std::array<SettingRange, 4>& settingRanges() {
     static const std::array<SettingRange, 4> ranges = {{
@@ -20,14 +48,33 @@ std::string numberRangeMessage(std::int64_t min, std::int64_t max) {
            zelvan::tr(" до ", " to ") + std::to_string(max);
 }
 
-std::optional<std::string> settingsProblem(const AppSettings& settings) {
+std::vector<std::string> settingsProblems(const AppSettings& settings) {
+    std::vector<std::string> problems;
     for (const SettingRange& range : settingRanges()) {
         const std::int64_t value = settings.*range.member;
         if (value < range.min || value > range.max) {
-            return std::string(range.key) + ": " + numberRangeMessage(range.min, range.max);
+            problems.push_back(std::string(range.key) + ": " +
+                               numberRangeMessage(range.min, range.max));
         }
     }
-    return std::nullopt;
+    for (const SettingChoice& choice : kChoices) {
+        const std::string& value = settings.*choice.member;
+        if (std::find(choice.values.begin(), choice.values.end(), value) == choice.values.end()) {
+            std::vector<std::string> values(choice.values.begin(), choice.values.end());
+            problems.push_back(std::string(choice.key) + ": " +
+                               zelvan::tr("выберите одно из: ", "choose one of: ") +
+                               text::join(values, ", "));
+        }
+    }
+    if (!isWebAddress(settings.pingUrl)) {
+        problems.push_back("pingUrl: " + zelvan::tr("нужен адрес http:// или https://",
+                                                    "enter an http:// or https:// address"));
+    }
+    if (settings.socksPort == settings.httpPort) {
+        problems.push_back("httpPort: " + zelvan::tr("порты SOCKS5 и HTTP должны различаться",
+                                                     "the SOCKS5 and HTTP ports must differ"));
+    }
+    return problems;
 }
 
 AppSettings normalizedSettings(AppSettings settings) {

@@ -1,12 +1,13 @@
 #pragma once
 // What a stored settings record must satisfy, for every way of changing it (the settings screen,
-// zelvan-cli). Values out of range never reach the store.
+// zelvan-cli): numbers within their ranges, choices among their values, a web address to check
+// with, two different proxy ports.
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "models/app_settings.h"
 
@@ -24,9 +25,9 @@ const std::array<SettingRange, 4>& settingRanges();
 // "Enter a number from MIN to MAX", in the interface language.
 std::string numberRangeMessage(std::int64_t min, std::int64_t max);
 
-// The reason `settings` cannot be stored ("mtu: Enter a number from 1280 to 9000"); absent when
-// it can.
-std::optional<std::string> settingsProblem(const AppSettings& settings);
+// Every rule `settings` breaks, each as "key: reason" ("mtu: Enter a number from 1280 to 9000");
+// empty when it may be stored.
+std::vector<std::string> settingsProblems(const AppSettings& settings);
 
 // The record as stored: a blank check URL stands for the default one.
 AppSettings normalizedSettings(AppSettings settings);

@@ -48,6 +48,9 @@ TEST_F(CliTest, BadSettingChangesNothing) {
                                {"settings", "mux", "yes"},
                                {"settings", "mtu", "1279"},
                                {"settings", "socksPort", "80"},
+                               {"settings", "httpPort", "10808"},
+                               {"settings", "language", "xx"},
+                               {"settings", "pingUrl", "file:///etc/passwd"},
                                {"settings", "mtu"}};
     for (const QStringList& args : bad) {
         CliRun run = cli(args);

@@ -179,8 +179,12 @@ QCoro::Task<> AppController::select(std::string subscriptionId, std::int64_t ind
 QCoro::Task<std::optional<std::string>> AppController::updateSettings(AppSettings next,
                                                                       bool reconnect) {
     next = normalizedSettings(std::move(next));
-    if (std::optional<std::string> problem = settingsProblem(next)) {
-        co_return problem;
+    // A value the record held before (stored by an older version) does not block other changes.
+    const std::vector<std::string> known = settingsProblems(settings_);
+    for (std::string& problem : settingsProblems(next)) {
+        if (std::find(known.begin(), known.end(), problem) == known.end()) {
+            co_return std::move(problem);
+        }
     }
     // Stored first: a record the store refuses is not put in place either.
     co_await store_.write(store_keys::kSettings, next.encode());

@@ -151,7 +151,8 @@ public:
     QCoro::Task<> toggle() { return connection_.toggle(); }
     // The one way to change the settings: checks the record, stores it, puts it in place and
     // tells the listeners; then, when asked, an active tunnel reconnects with it. Returns the
-    // reason a record is refused; nothing changes then.
+    // reason a record is refused (a rule it breaks that the current record keeps); nothing
+    // changes then.
     QCoro::Task<std::optional<std::string>> updateSettings(AppSettings next,
                                                            bool reconnect = false);
     QCoro::Task<> finishOnboarding();

@@ -2,44 +2,82 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/lang.h"
 
 namespace zelvan {
 namespace {
 
-TEST(SettingsRulesTest, NumbersOutsideTheirRangeAreRefusedByName) {
-    Lang::setCurrent("en");
+class SettingsRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override { Lang::setCurrent("en"); }
+    void TearDown() override { Lang::setCurrent("system"); }
+};
+
+TEST_F(SettingsRulesTest, EachBrokenRuleIsNamedByItsKey) {
     struct Case {
-        std::int64_t AppSettings::*member;
-        std::int64_t value;
-        std::optional<std::string> problem;
+        const char* what;
+        std::function<void(AppSettings&)> change;
+        std::vector<std::string> problems;
     };
     const std::vector<Case> cases = {
-        {&AppSettings::mtu, 1279, "mtu: Enter a number from 1280 to 9000"},
-        {&AppSettings::mtu, 1280, std::nullopt},
-        {&AppSettings::mtu, 9000, std::nullopt},
-        {&AppSettings::mtu, 9001, "mtu: Enter a number from 1280 to 9000"},
-        {&AppSettings::muxConcurrency, 0, "muxConcurrency: Enter a number from 1 to 128"},
-        {&AppSettings::muxConcurrency, 128, std::nullopt},
-        {&AppSettings::socksPort, 1023, "socksPort: Enter a number from 1024 to 65535"},
-        {&AppSettings::httpPort, 65536, "httpPort: Enter a number from 1024 to 65535"},
-        {&AppSettings::httpPort, -1, "httpPort: Enter a number from 1024 to 65535"},
+        {"defaults", [](AppSettings&) {}, {}},
+        {"mtu low",
+         [](AppSettings& s) { s.mtu = 1279; },
+         {"mtu: Enter a number from 1280 to 9000"}},
+        {"mtu edges", [](AppSettings& s) { s.mtu = 9000; }, {}},
+        {"mtu high",
+         [](AppSettings& s) { s.mtu = 99'999'999; },
+         {"mtu: Enter a number from 1280 to 9000"}},
+        {"mux",
+         [](AppSettings& s) { s.muxConcurrency = 0; },
+         {"muxConcurrency: Enter a number from 1 to 128"}},
+        {"ports",
+         [](AppSettings& s) { s.socksPort = 1023; },
+         {"socksPort: Enter a number from 1024 to 65535"}},
+        {"port above",
+         [](AppSettings& s) { s.httpPort = 70'000; },
+         {"httpPort: Enter a number from 1024 to 65535"}},
+        {"equal ports",
+         [](AppSettings& s) { s.httpPort = s.socksPort; },
+         {"httpPort: the SOCKS5 and HTTP ports must differ"}},
+        {"language",
+         [](AppSettings& s) { s.language = "xx"; },
+         {"language: choose one of: system, ru, en"}},
+        {"theme",
+         [](AppSettings& s) { s.theme = "Dark"; },
+         {"theme: choose one of: system, dark, light"}},
+        {"ip mode",
+         [](AppSettings& s) { s.ipMode = "ipv5"; },
+         {"ipMode: choose one of: auto, ipv4, ipv6"}},
+        {"file URL",
+         [](AppSettings& s) { s.pingUrl = "file:///etc/passwd"; },
+         {"pingUrl: enter an http:// or https:// address"}},
+        {"bare scheme",
+         [](AppSettings& s) { s.pingUrl = "https://"; },
+         {"pingUrl: enter an http:// or https:// address"}},
+        {"own check URL", [](AppSettings& s) { s.pingUrl = "HTTP://127.0.0.1:9/check"; }, {}},
+        {"two at once",
+         [](AppSettings& s) {
+             s.mtu = 1;
+             s.theme = "";
+         },
+         {"mtu: Enter a number from 1280 to 9000", "theme: choose one of: system, dark, light"}},
     };
     for (const Case& c : cases) {
         AppSettings settings;
-        settings.*c.member = c.value;
-        EXPECT_EQ(settingsProblem(settings), c.problem) << c.value;
+        c.change(settings);
+        EXPECT_EQ(settingsProblems(settings), c.problems) << c.what;
     }
-    EXPECT_EQ(settingsProblem(AppSettings()), std::nullopt);
 
     Lang::setCurrent("ru");
     AppSettings tiny;
     tiny.mtu = 1;
-    EXPECT_EQ(settingsProblem(tiny), "mtu: Нужно число от 1280 до 9000");
-    Lang::setCurrent("system");
+    EXPECT_EQ(settingsProblems(tiny), std::vector<std::string>{"mtu: Нужно число от 1280 до 9000"});
 }
 
-TEST(SettingsRulesTest, ABlankCheckUrlStandsForTheDefault) {
+TEST_F(SettingsRulesTest, ABlankCheckUrlStandsForTheDefault) {
     AppSettings blank;
     blank.pingUrl = "  ";
     EXPECT_EQ(normalizedSettings(blank).pingUrl, AppSettings::defaultPingUrl());

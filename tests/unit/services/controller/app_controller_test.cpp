@@ -391,6 +391,16 @@ TEST_F(ControllerTest, UpdateSettingsChecksStoresAndReconnectsWhenAsked) {
     EXPECT_EQ(engine->disconnects, 1);
     EXPECT_EQ(engine->connected.size(), 2u);
     EXPECT_EQ(app.status().state, ConnectionState::Connected);
+
+    // A bad value stored by an older version does not block other changes, only new bad ones.
+    stored("settings", R"({"language":"ru","ipMode":"both"})");
+    AppController& older = start();
+    AppSettings darker = older.settings();
+    darker.theme = "light";
+    EXPECT_EQ(runTask(older.updateSettings(darker)), std::nullopt);
+    darker.httpPort = darker.socksPort;
+    EXPECT_EQ(runTask(older.updateSettings(darker)),
+              "httpPort: порты SOCKS5 и HTTP должны различаться");
 }
 
 TEST_F(ControllerTest, AutoConnectStartsOnceReady) {
