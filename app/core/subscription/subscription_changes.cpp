@@ -43,9 +43,12 @@ const std::string& serverKey(const ServerItem& server) {
 }  // namespace
 
 PastedText classifyPastedText(std::string_view text) {
+    if (text.size() > kMaxPastedBytes) {
+        return {PastedText::Kind::TooLarge, {}, {}};
+    }
     std::string trimmed = text::trim(text);
     // An add link may wrap another one: unwrap until something else is left.
-    while (true) {
+    for (int depth = 0;; ++depth) {
         if (trimmed.empty()) {
             return {};
         }
@@ -55,6 +58,9 @@ PastedText classifyPastedText(std::string_view text) {
             return {PastedText::Kind::LockedLink, rest.substr(0, rest.find_first_of("/?#")), {}};
         }
         if (std::string_view prefix = matchingPrefix(lower, kAddPrefixes); !prefix.empty()) {
+            if (depth == kMaxAddLinkDepth) {
+                return {PastedText::Kind::TooDeep, {}, {}};
+            }
             std::optional<std::string> inner = uri::decodeComponent(trimmed.substr(prefix.size()));
             if (!inner) {
                 return {PastedText::Kind::NotALink, {}, {}};

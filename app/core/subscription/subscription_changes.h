@@ -25,11 +25,18 @@ struct PastedText {
         Servers,          // `servers` holds the keys of a JSON configuration or share links
         UnreadableJson,   // looks like JSON, yields no server
         NotALink,         // anything else, a deep link with broken escapes included
+        TooDeep,          // add links wrapped in each other beyond kMaxAddLinkDepth
+        TooLarge,         // longer than kMaxPastedBytes
     };
     Kind kind = Kind::Blank;
     std::string value;
     std::vector<ServerItem> servers;
 };
+
+// Add links wrapped in each other are unwrapped this deep at most: real ones wrap once.
+inline constexpr int kMaxAddLinkDepth = 4;
+// The longest text read: far above any real configuration or list of keys.
+inline constexpr std::size_t kMaxPastedBytes = 8 * 1024 * 1024;
 
 // Deep-link prefixes are matched without regard to case, the text that follows keeps its own;
 // an add link's payload is unescaped and read again.

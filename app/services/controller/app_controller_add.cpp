@@ -45,6 +45,16 @@ QCoro::Task<bool> AppController::addFromText(std::string input) {
                            "Could not read the JSON: an Xray config with \"outbounds\" is needed"),
                 false);
             co_return false;
+        case PastedText::Kind::TooDeep:
+            showMessage(
+                zelvan::tr("Слишком много вложенных ссылок", "Too many links inside each other"),
+                false);
+            co_return false;
+        case PastedText::Kind::TooLarge:
+            showMessage(zelvan::tr("Текст слишком длинный (больше 8 МБ)",
+                                   "The text is too long (over 8 MB)"),
+                        false);
+            co_return false;
         case PastedText::Kind::NotALink:
             break;
     }

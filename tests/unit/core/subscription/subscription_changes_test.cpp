@@ -69,6 +69,39 @@ TEST(ClassifyPastedTextTest, TellsEachKindOfInputApart) {
     }
 }
 
+// `levels` add links around a subscription URL, each escaping the one inside.
+std::string wrapped(int levels) {
+    std::string text = "https://sub.example/s";
+    for (int level = 0; level < levels; ++level) {
+        std::string escaped;
+        for (char c : text) {
+            if (c == '%' || c == ':' || c == '/') {
+                static constexpr char kHex[] = "0123456789ABCDEF";
+                escaped += '%';
+                escaped += kHex[static_cast<unsigned char>(c) >> 4];
+                escaped += kHex[static_cast<unsigned char>(c) & 15];
+            } else {
+                escaped += c;
+            }
+        }
+        text = "zelvan://add/" + escaped;
+    }
+    return text;
+}
+
+TEST(ClassifyPastedTextTest, NestingAndSizeAreBounded) {
+    EXPECT_EQ(classifyPastedText(wrapped(kMaxAddLinkDepth)).kind, Kind::SubscriptionUrl);
+    EXPECT_EQ(classifyPastedText(wrapped(kMaxAddLinkDepth)).value, "https://sub.example/s");
+    EXPECT_EQ(classifyPastedText(wrapped(kMaxAddLinkDepth + 1)).kind, Kind::TooDeep);
+    // Deep nesting ends after a few levels instead of unwrapping every one.
+    EXPECT_EQ(classifyPastedText(std::string(20'000, ' ') + wrapped(12)).kind, Kind::TooDeep);
+
+    std::string huge(kMaxPastedBytes + 1, 'a');
+    EXPECT_EQ(classifyPastedText(huge).kind, Kind::TooLarge);
+    huge.pop_back();
+    EXPECT_EQ(classifyPastedText(huge).kind, Kind::NotALink);
+}
+
 SubscriptionResult download(std::vector<ServerItem> servers) {
     SubscriptionResult result;
     result.servers = std::move(servers);

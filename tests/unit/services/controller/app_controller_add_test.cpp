@@ -5,6 +5,7 @@
 #include <regex>
 #include <set>
 
+#include "core/subscription/subscription_changes.h"
 #include "services/controller/app_controller.h"
 #include "support/controller_harness.h"
 #include "text/base64.h"
@@ -37,6 +38,14 @@ protected:
 TEST_F(AddTest, RecognisesEachKindOfText) {
     const std::string json = R"({"remarks":"Hand made","outbounds":[{"protocol":"freedom"}]})";
     const std::string addLink = "zelvan://add/" + uri::encodeComponent(link("Alpha"));
+    // `levels` add links around a key, each escaping the one inside.
+    const auto nested = [&](int levels) {
+        std::string text = link("Deep");
+        for (int level = 0; level < levels; ++level) {
+            text = "zelvan://add/" + uri::encodeComponent(text);
+        }
+        return text;
+    };
     struct Case {
         std::string text;
         bool added;
@@ -64,6 +73,8 @@ TEST_F(AddTest, RecognisesEachKindOfText) {
         // A deep link inside a deep link is followed again.
         {"zelvan://add/" + uri::encodeComponent(addLink), true, "Server added: Alpha", {"Alpha"}},
         {link("One") + "\r\n" + link("Two"), true, "Servers added: 2", {"One", "Two"}},
+        {nested(kMaxAddLinkDepth + 1), false, "Too many links inside each other", {}},
+        {std::string(kMaxPastedBytes + 1, ' '), false, "The text is too long (over 8 MB)", {}},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(folder);
