@@ -12,7 +12,7 @@ namespace {
 // Traffic and expiry of a subscription, as far as its server tells them; "" when it tells none.
 std::string subscriptionFacts(const Subscription& sub) {
     std::vector<std::string> facts;
-    const std::int64_t used = sub.upload + sub.download;
+    const std::int64_t used = sub.usedBytes();
     if (sub.total > 0) {
         facts.push_back("used " + formatBytes(used) + " of " + formatBytes(sub.total));
     } else if (used > 0) {

@@ -1,5 +1,8 @@
 #include "models/subscription.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "models/json_reader.h"
 #include "text/uri.h"
 
@@ -111,6 +114,13 @@ std::vector<Subscription> Subscription::decodeList(const std::optional<std::stri
         return fail(e.what());
     }
     return list;
+}
+
+std::int64_t Subscription::usedBytes() const {
+    const std::int64_t up = std::max<std::int64_t>(upload, 0);
+    const std::int64_t down = std::max<std::int64_t>(download, 0);
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    return up > kMax - down ? kMax : up + down;
 }
 
 bool Subscription::expired(const DateTime& now) const {

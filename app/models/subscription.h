@@ -38,6 +38,8 @@ struct Subscription {
     static std::vector<Subscription> decodeList(const std::optional<std::string>& text,
                                                 std::string* error = nullptr);
 
+    // Upload and download together, negatives as 0, at most the largest integer.
+    std::int64_t usedBytes() const;
     // The paid period ended before `now`.
     bool expired(const DateTime& now = DateTime::now()) const;
     // The URL's host, lower-cased; "" when the URL cannot be read.

@@ -21,7 +21,7 @@ std::string infoLine(const Subscription& sub, bool expired) {
         parts.push_back((expired ? tr("закончилась ", "expired ") : tr("до ", "until ")) +
                         formatDate(*sub.expiresAt));
     }
-    const std::int64_t used = sub.upload + sub.download;
+    const std::int64_t used = sub.usedBytes();
     if (sub.total > 0) {
         parts.push_back(formatBytes(used) + " / " + formatBytes(sub.total));
     } else if (used > 0) {
@@ -47,8 +47,7 @@ HomeRow headerRow(const AppController& controller, const Subscription& sub, int 
     row.expired = sub.expired(now);
     row.info = q(infoLine(sub, row.expired));
     if (sub.total > 0) {
-        const double share =
-            static_cast<double>(sub.upload + sub.download) / static_cast<double>(sub.total);
+        const double share = static_cast<double>(sub.usedBytes()) / static_cast<double>(sub.total);
         row.usage = std::clamp(share, 0.0, 1.0);
     }
     row.locked = sub.lockedLink || (sub.provider && sub.provider->lock);

@@ -1,5 +1,6 @@
 #include "core/subscription/subscription_parser.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/lang.h"
@@ -208,7 +209,9 @@ SubscriptionParser::UserInfo SubscriptionParser::_parseUserInfo(
         if (parts.size() != 2) {
             continue;
         }
-        values[text::trim(parts[0])] = text::parseInt(text::trim(parts[1])).value_or(0);
+        // Traffic is never negative; a server that says so means nothing.
+        values[text::trim(parts[0])] =
+            std::max<std::int64_t>(0, text::parseInt(text::trim(parts[1])).value_or(0));
     }
     const auto get = [&](std::string_view key) -> std::int64_t {
         const auto found = values.find(key);

@@ -119,6 +119,16 @@ TEST(ProviderConfig, SupportAllowedFollowsStarUnlessGiven) {
 
 TEST(Subscription, DerivedValues) {
     Subscription sub = fullSubscription();
+    struct Traffic {
+        std::int64_t upload, download, used;
+    };
+    for (const Traffic& t :
+         {Traffic{1, 2, 3}, Traffic{-5, 7, 7}, Traffic{INT64_MIN, -1, 0},
+          Traffic{INT64_MAX, 1, INT64_MAX}, Traffic{INT64_MAX, INT64_MAX, INT64_MAX}}) {
+        sub.upload = t.upload;
+        sub.download = t.download;
+        EXPECT_EQ(sub.usedBytes(), t.used) << t.upload << " + " << t.download;
+    }
     EXPECT_EQ(sub.host(), "sub.example.com");
     sub.url = "";
     EXPECT_EQ(sub.host(), "");

@@ -259,6 +259,10 @@ TEST_F(SubscriptionParserTest, ReadsUserInfo) {
         {"expire=abc;total=1.5e9;upload=99999999999999999999", 0, 0, 0, std::nullopt},
         {"total=5;total=7;download=1=2;Upload=4;upload", 0, 0, 7, std::nullopt},
         {"total=+8;;expire=1", 0, 0, 8, 1},
+        // Negative traffic means nothing; extremes are kept as they are.
+        {"upload=-1; download=-9223372036854775808; total=-3", 0, 0, 0, std::nullopt},
+        {"upload=9223372036854775807; download=9223372036854775807", INT64_MAX, INT64_MAX, 0,
+         std::nullopt},
         {"", 0, 0, 0, std::nullopt},
         {std::nullopt, 0, 0, 0, std::nullopt},
     };
