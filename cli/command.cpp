@@ -28,10 +28,10 @@ Context::~Context() {
 }
 
 void Context::listen(AppController& controller) {
-    listening_ = QObject::connect(&controller, &AppController::message,
-                                  [this](const QString& text, bool ok) {
-                                      messages_.push_back({text.toStdString(), ok});
-                                  });
+    listening_ = QObject::connect(
+        &controller, &AppController::message, [this](const QString& message, bool ok) {
+            messages_.push_back({text::printable(message.toStdString()), ok});
+        });
 }
 
 QCoro::Task<AppController*> Context::controller() {
@@ -67,7 +67,7 @@ const std::string& Context::input() {
 }
 
 int Context::fail(const std::string& message, int status) {
-    io_.err << "zelvan-cli: " << message << "\n";
+    io_.err << "zelvan-cli: " << text::printable(message) << "\n";
     return status;
 }
 

@@ -56,8 +56,10 @@ QCoro::Task<int> listCommand(Context& context) {
         ++position;
         const std::string title =
             sub.name.empty() ? (sub.isLocalGroup() ? "Keys" : sub.host()) : sub.name;
-        context.out() << position << ". " << title << "  [" << sub.id << "]"
-                      << (sub.url.empty() ? "" : "  " + sub.url) << "\n";
+        // Names, addresses and labels come from sellers: printed without their control
+        // characters, so none can forge a row or drive the terminal.
+        context.out() << position << ". " << text::printable(title) << "  [" << sub.id << "]"
+                      << (sub.url.empty() ? "" : "  " + text::printable(sub.url)) << "\n";
         if (const std::string facts = subscriptionFacts(sub); !facts.empty()) {
             context.out() << "    " << facts << "\n";
         }
@@ -66,8 +68,9 @@ QCoro::Task<int> listCommand(Context& context) {
             const bool isCurrent = &sub == selected && &server == current;
             const std::string ping = pingText(server.ping);
             context.out() << (isCurrent ? "  * " : "    ") << index++ << "  "
-                          << (server.name.empty() ? "(unnamed)" : server.name) << "  "
-                          << ServerInfo::label(server) << (ping.empty() ? "" : "  " + ping) << "\n";
+                          << (server.name.empty() ? "(unnamed)" : text::printable(server.name))
+                          << "  " << text::printable(ServerInfo::label(server))
+                          << (ping.empty() ? "" : "  " + ping) << "\n";
         }
     }
     if (position == 0) {
@@ -93,7 +96,7 @@ QCoro::Task<int> selectCommand(Context& context) {
     }
     const std::string id = target->id;
     co_await controller->select(id, *index);
-    context.out() << "Selected " << controller->currentServer()->name << "\n";
+    context.out() << "Selected " << text::printable(controller->currentServer()->name) << "\n";
     co_return kOk;
 }
 

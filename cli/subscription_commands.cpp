@@ -75,7 +75,7 @@ QCoro::Task<int> removeCommand(Context& context) {
     const std::string id = target->id;
     const std::string name = target->name;
     co_await controller->removeSubscription(id);
-    context.out() << "Removed " << name << "\n";
+    context.out() << "Removed " << text::printable(name) << "\n";
     co_return kOk;
 }
 
@@ -178,13 +178,13 @@ QCoro::Task<int> pingCommand(Context& context) {
         if (!measured.contains(sub.id)) {
             continue;
         }
-        context.out() << sub.name << "\n";
+        context.out() << text::printable(sub.name) << "\n";
         int index = 0;
         for (const ServerItem& server : sub.servers) {
             const std::string result = pingText(server.ping);
             context.out() << "    " << index++ << "  "
-                          << (server.name.empty() ? "(unnamed)" : server.name) << "  "
-                          << (result.empty() ? "not measured" : result) << "\n";
+                          << (server.name.empty() ? "(unnamed)" : text::printable(server.name))
+                          << "  " << (result.empty() ? "not measured" : result) << "\n";
         }
     }
     co_return kOk;

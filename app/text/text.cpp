@@ -170,6 +170,16 @@ std::string decodeUtf8(std::string_view bytes) {
     return out;
 }
 
+std::string printable(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (char32_t c : codePoints(bytes)) {
+        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+        appendUtf8(out, control ? U'\uFFFD' : c);
+    }
+    return out;
+}
+
 std::optional<std::string> decodeUtf8Strict(std::string_view bytes) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {

@@ -94,6 +94,26 @@ TEST_F(CliTest, ListsAndSelectsServers) {
     EXPECT_EQ(store().readNow("selected"), "first|0");
 }
 
+// A seller's names reach the terminal without the characters that would drive it or forge rows;
+// the store keeps them as received.
+TEST_F(CliTest, SellersTextCannotDriveTheTerminal) {
+    std::vector<Subscription> subs(1);
+    subs[0].id = "evil";
+    subs[0].url = "https://sub.example/x";
+    subs[0].name = "Seller\x1B]0;owned\x07\n2. Forged  [fake]";
+    subs[0].servers = {ServerItem("one\x1B[2J\r\n    1  two", "vless://b@h:1")};
+    store().writeNow("subscriptions", Subscription::encodeList(subs));
+
+    const std::string bad = "\xEF\xBF\xBD";
+    EXPECT_EQ(cli({"list"}).out, "1. Seller" + bad + "]0;owned" + bad + bad +
+                                     "2. Forged  [fake]  [evil]  https://sub.example/x\n"
+                                     "  * 0  one" +
+                                     bad + "[2J" + bad + bad + "    1  two  VLESS / TCP\n");
+    EXPECT_EQ(cli({"select", "1", "0"}).out,
+              "Selected one" + bad + "[2J" + bad + bad + "    1  two\n");
+    EXPECT_EQ(Subscription::decodeList(store().readNow("subscriptions")), subs);
+}
+
 TEST_F(CliTest, HelpAndUnknownCommands) {
     CliRun help = cli({"--help"});
     EXPECT_EQ(help.status, 0);

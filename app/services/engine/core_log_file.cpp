@@ -6,6 +6,7 @@
 #include <QTime>
 
 #include "platform/log_folder.h"
+#include "text/text.h"
 
 namespace zelvan {
 
@@ -33,7 +34,7 @@ void CoreLogFile::write(const std::string& line) {
         }
     }
     const QByteArray text = QTime::currentTime().toString("HH:mm:ss").toUtf8() + ' ' +
-                            QByteArray::fromStdString(line) + "\r\n";
+                            QByteArray::fromStdString(text::printable(line)) + "\r\n";
     if (file_->write(text) != text.size() || !file_->flush()) {
         failed_ = true;
     }

@@ -202,3 +202,30 @@ TEST(TextParseInt, AcceptsOnlyASignedDecimalThatFits) {
 
 }  // namespace
 }  // namespace zelvan::text
+
+namespace zelvan {
+namespace {
+
+TEST(TextPrintable, ReplacesWhatATerminalOrALogWouldObey) {
+    const std::string kBad = "\xEF\xBF\xBD";  // U+FFFD
+    const std::pair<std::string, std::string> cases[] = {
+        {"Berlin · Берлин 🇩🇪", "Berlin · Берлин 🇩🇪"},
+        {"clear\x1B[2J", "clear" + kBad + "[2J"},
+        {"title\x1B]0;owned\x07", "title" + kBad + "]0;owned" + kBad},
+        {"row\nforged 1. row\r\t", "row" + kBad + "forged 1. row" + kBad + kBad},
+        {std::string("nul\0x", 5), "nul" + kBad + "x"},
+        {"del\x7F", "del" + kBad},
+        {"c1 \xC2\x9B"
+         "31m",
+         "c1 " + kBad + "31m"},       // U+009B, the one-character CSI
+        {"raw \x9B", "raw " + kBad},  // the same as a lone byte
+        {"ls\xE2\x80\xA8ps\xE2\x80\xA9", "ls" + kBad + "ps" + kBad},
+        {"", ""},
+    };
+    for (const auto& [input, expected] : cases) {
+        EXPECT_EQ(text::printable(input), expected) << input;
+    }
+}
+
+}  // namespace
+}  // namespace zelvan
