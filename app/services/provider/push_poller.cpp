@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
+#include <limits>
 
 #include "async/detach.h"
 #include "async/diagnostics.h"
@@ -127,26 +128,52 @@ QCoro::Task<> PushPoller::handle(std::vector<PushMessage> messages) {
     }
     QPointer<PushPoller> self(this);
     std::vector<PushMessage> commands;
+    std::exception_ptr showFailure;
+    std::int64_t firstUnshown = std::numeric_limits<std::int64_t>::max();
     for (PushMessage& message : messages) {
-        const std::int64_t id = message.id;
         if (message.command) {
             commands.push_back(std::move(message));
-        } else if (id > 0) {
-            // A message that could not be shown stays unseen, so the next poll brings it again.
-            co_await notifications_.show(id, message.title, message.body, message.openUrl);
-            if (!self) {
-                co_return;
-            }
+            continue;
         }
-        lastPushId_ = std::max(lastPushId_, id);
+        if (message.id <= 0) {
+            continue;
+        }
+        try {
+            co_await notifications_.show(message.id, message.title, message.body, message.openUrl);
+        } catch (...) {
+            // Shown later: the next poll brings it again. The rest of the batch goes on.
+            if (!showFailure) {
+                showFailure = std::current_exception();
+            }
+            firstUnshown = std::min(firstUnshown, message.id);
+        }
+        if (!self) {
+            co_return;
+        }
+    }
+    const std::int64_t before = lastPushId_;
+    // Moved-from commands keep their ids.
+    for (const PushMessage& message : messages) {
+        if (message.id < firstUnshown) {
+            lastPushId_ = std::max(lastPushId_, message.id);
+        }
     }
     // Stored before the commands run, so a command that fails is not run again next time.
-    co_await store_.write(store_keys::kLastPushId, std::to_string(lastPushId_));
+    if (lastPushId_ != before) {
+        co_await store_.write(store_keys::kLastPushId, std::to_string(lastPushId_));
+    }
     for (PushMessage& command : commands) {
         if (!self || stopped_) {
             co_return;
         }
+        // A batch brought again after a message could not be shown runs no command twice.
+        if (!ranCommands_.insert(command.id).second) {
+            continue;
+        }
         co_await runCommand_(std::move(command));
+    }
+    if (showFailure) {
+        std::rethrow_exception(showFailure);
     }
 }
 

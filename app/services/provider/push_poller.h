@@ -1,7 +1,8 @@
 #pragma once
 // Push messages from the provider platform: asked for once on demand, or waited for in a long
 // poll for the poller's whole life. Messages are shown as notifications; commands go to the
-// owner, after the highest id seen is stored, so a command that fails is not run again.
+// owner, after the highest id seen is stored, so a command that fails is not run again. A message
+// that cannot be shown is brought again by the next poll, and holds back no command.
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "models/push_message.h"
@@ -67,6 +69,8 @@ private:
     std::int64_t lastPushId_ = 0;
     bool running_ = false;
     bool stopped_ = false;
+    // Ids of the commands run, so a batch that comes again runs none of them twice.
+    std::set<std::int64_t> ranCommands_;
     // Released by stop() to end the loop's pause early.
     std::shared_ptr<Latch> wake_;
 };

@@ -130,6 +130,28 @@ TEST_F(PushTest, RefreshCommandRefreshesTheSellersSubscriptionsOnly) {
     EXPECT_EQ(storedValue("last_push_id"), "7");
 }
 
+TEST_F(PushTest, AMessageThatCannotBeShownHoldsBackNoCommand) {
+    serve("/a", {"A"});
+    Subscription a = subscription("a", server.url("/a"), {"Old"});
+    a.provider = seller("acme");
+    storedSubs({a});
+    platform.providers["127.0.0.1"] = seller("acme");
+    platform.pushes = {message(2, "Sale"), command(3, "refresh", "acme")};
+    AppController& app = start();
+
+    notifier->showFailures = 1;
+    EXPECT_NO_THROW(runTask(app.pollPush()));
+    EXPECT_EQ(requestsFor("/a"), 1);
+    EXPECT_TRUE(shownTitles().empty());
+    EXPECT_EQ(storedValue("last_push_id"), std::nullopt);  // the message comes again
+
+    // The batch comes again: the message is shown, the command is not run twice.
+    runTask(app.pollPush());
+    EXPECT_EQ(shownTitles(), std::vector<std::string>{"Sale"});
+    EXPECT_EQ(requestsFor("/a"), 1);
+    EXPECT_EQ(storedValue("last_push_id"), "3");
+}
+
 TEST_F(PushTest, RefreshCommandReconnectsOnlyWhenTheServerInUseChanged) {
     struct Case {
         std::vector<std::string> servedAfter;
