@@ -16,7 +16,8 @@ std::string seal(const std::string& value);
 std::optional<std::string> unseal(const std::string& bytes);
 // The whole file, or absent when it does not exist. Throws StoreError on other failures.
 std::optional<std::string> readFile(const std::filesystem::path& path);
-// Creates `folder` private to the user when missing. Throws StoreError.
+// Creates `folder` when missing and makes it private to the user (0700) when it is theirs.
+// Throws StoreError.
 void ensurePrivateFolder(const std::filesystem::path& folder);
 // Writes a temporary file beside `path` (named "." + file name + "." + anything), flushes it to
 // disk and renames it over `path`. Throws StoreError.

@@ -73,11 +73,16 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
 
 void ensurePrivateFolder(const std::filesystem::path& folder) {
     std::error_code ec;
-    if (std::filesystem::create_directories(folder, ec)) {
-        ::chmod(folder.c_str(), S_IRWXU);
-    }
+    std::filesystem::create_directories(folder, ec);
     if (ec) {
         throw StoreError("cannot create " + folder.string() + ": " + ec.message());
+    }
+    // A folder made by hand or by an older version may be open to others: it holds keys, so it
+    // is tightened whenever it is used. One that belongs to someone else is left as it is.
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+        (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        ::chmod(folder.c_str(), S_IRWXU);
     }
 }
 

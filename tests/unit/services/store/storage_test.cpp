@@ -50,6 +50,15 @@ TEST_F(StorageTest, FilesArePrivateAndNoTemporaryIsLeft) {
     EXPECT_EQ(names, std::vector<std::string>{"device_sk"});
 }
 
+TEST_F(StorageTest, AFolderOpenToOthersIsTightenedWhenUsed) {
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    store.writeNow("settings", "{}");
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
 TEST_F(StorageTest, OldAbandonedTemporariesAreRemovedOnTheFirstWrite) {
     store.writeNow("settings", "v1");
     const auto old = folder / ".settings.abc123";
