@@ -26,9 +26,17 @@ void CoreLogFile::write(const std::string& line) {
         return;
     }
     if (!file_) {
+        // The log shows server addresses: a folder and a file for the user alone, and a new
+        // file each run, so a link planted in its place is removed, never followed.
+        const QString folder = QFileInfo(path_).absolutePath();
+        constexpr QFile::Permissions kOwnerFolder =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        const QFileInfo old(path_);
+        const bool oldGone = !(old.exists() || old.isSymLink()) || QFile::remove(path_);
         file_ = std::make_unique<QFile>(path_);
-        if (!QDir().mkpath(QFileInfo(path_).absolutePath()) ||
-            !file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, kOwnerFolder) || !oldGone ||
+            !file_->open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                         QFile::ReadOwner | QFile::WriteOwner)) {
             failed_ = true;
             return;
         }
