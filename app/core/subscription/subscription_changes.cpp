@@ -7,6 +7,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "core/links/share_link.h"
 #include "core/subscription/subscription_parser.h"
 #include "text/text.h"
 #include "text/uri.h"
@@ -40,6 +41,25 @@ const std::string& serverKey(const ServerItem& server) {
     return server.name;
 }
 
+// The keys the converter can read; the reason of the first that it cannot.
+PastedText convertibleKeys(std::vector<ServerItem> keys) {
+    PastedText result{PastedText::Kind::Servers, {}, {}};
+    for (ServerItem& key : keys) {
+        try {
+            shareLinkConfig(key.link.value_or(""));
+            result.servers.push_back(std::move(key));
+        } catch (const LinkError& e) {
+            if (result.unreadable++ == 0) {
+                result.value = e.what();
+            }
+        }
+    }
+    if (result.servers.empty()) {
+        result.kind = PastedText::Kind::UnreadableKey;
+    }
+    return result;
+}
+
 }  // namespace
 
 PastedText classifyPastedText(std::string_view text) {
@@ -71,14 +91,15 @@ PastedText classifyPastedText(std::string_view text) {
         if (lower.starts_with("http://") || lower.starts_with("https://")) {
             return {PastedText::Kind::SubscriptionUrl, std::move(trimmed), {}};
         }
-        // A text that begins with a share link yields at least that link.
-        if (trimmed.starts_with('{') || trimmed.starts_with('[') ||
-            SubscriptionParser::isServerLink(trimmed)) {
+        if (trimmed.starts_with('{') || trimmed.starts_with('[')) {
             std::vector<ServerItem> servers = SubscriptionParser::parse(trimmed);
             if (servers.empty()) {
                 return {PastedText::Kind::UnreadableJson, {}, {}};
             }
             return {PastedText::Kind::Servers, {}, std::move(servers)};
+        }
+        if (SubscriptionParser::isServerLink(trimmed)) {
+            return convertibleKeys(SubscriptionParser::parse(trimmed));
         }
         return {PastedText::Kind::NotALink, {}, {}};
     }

@@ -24,6 +24,7 @@ struct PastedText {
         SubscriptionUrl,  // `value` is the http(s) URL
         Servers,          // `servers` holds the keys of a JSON configuration or share links
         UnreadableJson,   // looks like JSON, yields no server
+        UnreadableKey,    // share links none of which converts; `value` says why the first fails
         NotALink,         // anything else, a deep link with broken escapes included
         TooDeep,          // add links wrapped in each other beyond kMaxAddLinkDepth
         TooLarge,         // longer than kMaxPastedBytes
@@ -31,6 +32,8 @@ struct PastedText {
     Kind kind = Kind::Blank;
     std::string value;
     std::vector<ServerItem> servers;
+    // Share links left out of `servers` because they do not convert.
+    std::size_t unreadable = 0;
 };
 
 // Add links wrapped in each other are unwrapped this deep at most: real ones wrap once.
@@ -39,7 +42,8 @@ inline constexpr int kMaxAddLinkDepth = 4;
 inline constexpr std::size_t kMaxPastedBytes = 8 * 1024 * 1024;
 
 // Deep-link prefixes are matched without regard to case, the text that follows keeps its own;
-// an add link's payload is unescaped and read again.
+// an add link's payload is unescaped and read again. Share links that the converter cannot read
+// are left out, so no key is stored that could never connect.
 PastedText classifyPastedText(std::string_view text);
 
 // A subscription from its first download: the title names it, else the URL's host.

@@ -214,7 +214,8 @@ private:
     std::optional<Connection::Target> connectTarget() const;
     // What the latency runs read and change.
     LatencyScheduler::Access latencyAccess();
-    QCoro::Task<bool> addLocalServers(std::vector<ServerItem> items);
+    // Keys into the local group; `unreadable` more were left out of the pasted text.
+    QCoro::Task<bool> addLocalServers(std::vector<ServerItem> items, std::size_t unreadable);
     QCoro::Task<> downloadAgain(std::string subscriptionId, bool quiet);
     // The subscription with the seller's current metadata; unchanged when the platform is
     // missing or fails.

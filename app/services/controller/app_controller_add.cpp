@@ -38,7 +38,12 @@ QCoro::Task<bool> AppController::addFromText(std::string input) {
         case PastedText::Kind::SubscriptionUrl:
             co_return co_await addSubscriptionUrl(std::move(pasted.value));
         case PastedText::Kind::Servers:
-            co_return co_await addLocalServers(std::move(pasted.servers));
+            co_return co_await addLocalServers(std::move(pasted.servers), pasted.unreadable);
+        case PastedText::Kind::UnreadableKey:
+            showMessage(zelvan::tr("Не удалось прочитать ключ: ", "Could not read the key: ") +
+                            pasted.value,
+                        false);
+            co_return false;
         case PastedText::Kind::UnreadableJson:
             showMessage(
                 zelvan::tr("Не удалось прочитать JSON: нужен конфиг Xray с «outbounds»",
@@ -171,7 +176,8 @@ QCoro::Task<bool> AppController::addSubscriptionUrl(std::string url, bool locked
     co_return true;
 }
 
-QCoro::Task<bool> AppController::addLocalServers(std::vector<ServerItem> items) {
+QCoro::Task<bool> AppController::addLocalServers(std::vector<ServerItem> items,
+                                                 std::size_t unreadable) {
     QPointer<AppController> self(this);
     Subscription* group = list_.localGroup();
     if (group == nullptr) {
@@ -198,6 +204,10 @@ QCoro::Task<bool> AppController::addLocalServers(std::vector<ServerItem> items) 
     } else {
         message = zelvan::tr("Этот ключ уже есть в «", "This key is already in \"") + groupName +
                   zelvan::tr("»", "\"");
+    }
+    if (unreadable > 0) {
+        message +=
+            zelvan::tr(" (не прочитано: ", " (unreadable: ") + std::to_string(unreadable) + ")";
     }
     co_await list_.save();
     if (!self) {

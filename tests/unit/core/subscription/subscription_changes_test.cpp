@@ -37,6 +37,13 @@ TEST(ClassifyPastedTextTest, TellsEachKindOfInputApart) {
         {R"({"inbounds": []})", Kind::UnreadableJson, "", {}},
         {"[1, 2]", Kind::UnreadableJson, "", {}},
         {"{not json", Kind::UnreadableJson, "", {}},
+        // Keys the converter cannot read are left out; the first one's reason is kept.
+        {"vless://id@h:65536", Kind::UnreadableKey, "url is invalid", {}},
+        {"vmess://e30=\nvless://id@h:abc",
+         Kind::UnreadableKey,
+         "vmess field \"net\" is missing or not text",
+         {}},
+        {"vless://id@h:abc\n" + std::string(kTrojan), Kind::Servers, "url is invalid", {"Beta"}},
         {"hello there", Kind::NotALink, "", {}},
         {"ftp://files.example/list", Kind::NotALink, "", {}},
         {"wireguard://x@y:1", Kind::NotALink, "", {}},
@@ -87,6 +94,15 @@ std::string wrapped(int levels) {
         text = "zelvan://add/" + escaped;
     }
     return text;
+}
+
+TEST(ClassifyPastedTextTest, CountsTheKeysLeftOut) {
+    const PastedText mixed =
+        classifyPastedText("vless://id@h:abc\n" + std::string(kTrojan) + "\nvless://id@h:65536");
+    EXPECT_EQ(mixed.kind, Kind::Servers);
+    EXPECT_EQ(mixed.servers.size(), 1U);
+    EXPECT_EQ(mixed.unreadable, 2U);
+    EXPECT_EQ(classifyPastedText(kVless).unreadable, 0U);
 }
 
 TEST(ClassifyPastedTextTest, NestingAndSizeAreBounded) {

@@ -74,6 +74,11 @@ TEST_F(AddTest, RecognisesEachKindOfText) {
         {"zelvan://add/" + uri::encodeComponent(addLink), true, "Server added: Alpha", {"Alpha"}},
         {link("One") + "\r\n" + link("Two"), true, "Servers added: 2", {"One", "Two"}},
         {nested(kMaxAddLinkDepth + 1), false, "Too many links inside each other", {}},
+        {"vless://id@h:65536", false, "Could not read the key: url is invalid", {}},
+        {"vless://id@h:abc\n" + link("Alpha"),
+         true,
+         "Server added: Alpha (unreadable: 1)",
+         {"Alpha"}},
         {std::string(kMaxPastedBytes + 1, ' '), false, "The text is too long (over 8 MB)", {}},
     };
     for (const Case& c : cases) {
