@@ -109,17 +109,12 @@ Subscription subscriptionFromDownload(SubscriptionResult result, std::string id,
                                       bool lockedLink, const DateTime& now) {
     Subscription sub;
     sub.id = std::move(id);
-    sub.url = std::move(url);
     sub.lockedLink = lockedLink;
-    sub.name = result.title ? std::move(*result.title) : sub.host();
-    sub.expiresAt = result.expiresAt;
-    sub.upload = result.upload;
-    sub.download = result.download;
-    sub.total = result.total;
-    sub.announce = std::move(result.announce);
-    sub.supportUrl = std::move(result.supportUrl);
-    sub.servers = std::move(result.servers);
-    sub.updatedAt = now;
+    const bool titled = result.title.has_value();
+    mergeDownload(sub, std::move(result), std::move(url), now);
+    if (!titled) {
+        sub.name = sub.host();
+    }
     return sub;
 }
 
