@@ -40,11 +40,13 @@ Item {
     // finished picture, redrawn only when something on it changes, and such a frame draws that
     // picture and the panel. Not while spinners turn in the list: each change of a kept picture
     // costs Qt a second frame. The picture is opaque (the background covers it), so it is drawn
-    // without blending.
+    // without blending, by a shader effect: only where shader effects are drawn (not by Qt
+    // Quick's software renderer, which redraws only what changed anyway).
     Item {
         id: page
         anchors.fill: parent
-        layer.enabled: Connection.state !== Connection.Disconnected && !Home.busy
+        layer.enabled: GraphicsInfo.shaderType === GraphicsInfo.RhiShader
+                       && Connection.state !== Connection.Disconnected && !Home.busy
         layer.effect: ShaderEffect {
             blending: false
         }
