@@ -154,6 +154,7 @@ std::size_t HomeRowsModel::removeRows(std::size_t first, std::size_t end,
             --from;
         }
         beginRemoveRows({}, static_cast<int>(from), static_cast<int>(stop - 1));
+        forgetHeaders(from, stop);
         rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(from),
                     rows_.begin() + static_cast<std::ptrdiff_t>(stop));
         endRemoveRows();
@@ -335,6 +336,7 @@ void HomeRowsModel::updateBlocks(std::vector<Block> blocks) {
             continue;
         }
         beginRemoveRows({}, static_cast<int>(first), static_cast<int>(end - 1));
+        forgetHeaders(first, end);
         rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(first),
                     rows_.begin() + static_cast<std::ptrdiff_t>(end));
         endRemoveRows();
@@ -367,6 +369,14 @@ void HomeRowsModel::updateBlocks(std::vector<Block> blocks) {
         indexHeaders();
     }
     structural_ = 0;
+}
+
+void HomeRowsModel::forgetHeaders(std::size_t first, std::size_t end) {
+    for (std::size_t i = first; i < end; ++i) {
+        if (rows_[i].kind == HomeRow::kHeader) {
+            headers_.remove(rows_[i].subId);
+        }
+    }
 }
 
 void HomeRowsModel::indexHeaders() {

@@ -83,6 +83,9 @@ private:
     // returns the new end.
     std::size_t removeRows(std::size_t first, std::size_t end, const QSet<QByteArray>& keep);
     void indexHeaders();
+    // The headers among rows [first, end), about to go: a view that hears of their removal finds
+    // their subscriptions gone (the other headers' rows are indexed again after the update).
+    void forgetHeaders(std::size_t first, std::size_t end);
     // Where each subscription's rows begin, in list order.
     std::vector<std::pair<QString, std::size_t>> blockStarts() const;
 

@@ -390,6 +390,18 @@ TEST_F(HomeRowsTest, AProbeResultChangesOnlyItsRowsPing) {
     EXPECT_FALSE(home.busy());
 }
 
+TEST_F(HomeRowsTest, ASubscriptionIsGoneWhenTheViewHearsItsRowsGo) {
+    init();
+    HomeViewModel home(*controller_);
+    // The home screen closes a menu open on a subscription whose rows went.
+    std::vector<bool> listed;
+    QObject::connect(home.rows(), &QAbstractItemModel::rowsRemoved,
+                     [&] { listed.push_back(home.rows()->hasSubscription("sub2")); });
+    QCoro::waitFor(controller_->removeSubscription("sub2"));
+    EXPECT_EQ(listed, std::vector<bool>{false});
+    EXPECT_TRUE(home.rows()->hasSubscription("sub1"));
+}
+
 TEST_F(HomeRowsTest, TextsFollowTheLanguage) {
     init();
     HomeViewModel home(*controller_);
