@@ -5,12 +5,20 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQmlApplicationEngine>
+#include <QTimer>
+#include <chrono>
 
 #include "host/first_frame_report.h"
 #include "platform/desktop_session.h"
 #include "ui/app_state.h"
 
 namespace zelvan::host {
+namespace {
+
+// How long start-up waits for a first frame that does not come.
+constexpr std::chrono::seconds kShownLimit{2};
+
+}  // namespace
 
 AppWindow::AppWindow(QQmlApplicationEngine& engine, ui::AppState& state, QObject* parent)
     : QObject(parent), engine_(engine), state_(state) {}
@@ -30,11 +38,23 @@ bool AppWindow::load() {
     // Transparent until the first frame has been drawn, then shown for real.
     window_->setOpacity(0);
     QObject::connect(
-        window_, &QQuickWindow::frameSwapped, this, [this] { window_->setOpacity(1); },
+        window_, &QQuickWindow::frameSwapped, this,
+        [this] {
+            window_->setOpacity(1);
+            reportShown();
+        },
         Qt::SingleShotConnection);
+    QTimer::singleShot(kShownLimit, this, &AppWindow::reportShown);
     zelvan::host::reportFirstFrame(window_);
     window_->show();
     return true;
+}
+
+void AppWindow::reportShown() {
+    if (!shown_) {
+        shown_ = true;
+        emit shown();
+    }
 }
 
 void AppWindow::bringToFront() {

@@ -226,7 +226,11 @@ int main(int argc, char** argv) {
     });
     zelvan::desktop::QuitSignals quitSignals([] { QCoreApplication::quit(); });
 
-    state.start();
+    // The controller reads the stored list on this thread, which a long list keeps busy for a
+    // while: first the window shows its loading page. Queued, so the event loop hands the shown
+    // window to the system before that work begins.
+    QObject::connect(&window, &zelvan::host::AppWindow::shown, &state, &zelvan::ui::AppState::start,
+                     Qt::QueuedConnection);
     const int status = QApplication::exec();
     quitSignals.ignoreFurther();
     tray.end();

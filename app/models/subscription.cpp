@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "models/json_reader.h"
+#include "models/stored_list_reader.h"
 #include "text/uri.h"
 
 namespace zelvan {
@@ -90,6 +91,11 @@ std::vector<Subscription> Subscription::decodeList(const std::optional<std::stri
                                                    std::string* error) {
     if (!text || text->empty()) {
         return {};
+    }
+    // The list as the records write it is read directly; anything else (and every error) by
+    // way of the document, which also words the error.
+    if (std::optional<std::vector<Subscription>> read = models::readStoredList(*text)) {
+        return std::move(*read);
     }
     auto fail = [error](std::string reason) {
         if (error != nullptr) {

@@ -36,15 +36,14 @@ std::string infoLine(const Subscription& sub, bool expired) {
     return line;
 }
 
-HomeRow headerRow(const AppController& controller, const Subscription& sub, int subIndex,
-                  const DateTime& now) {
+HomeRow headerRow(const Subscription& sub, const RowsState& state) {
     HomeRow row;
     row.key = QByteArray::fromStdString(sub.id + "\x1fh");
     row.subId = q(sub.id);
-    row.subIndex = subIndex;
+    row.subIndex = state.subIndex;
     row.kind = HomeRow::kHeader;
     row.name = q(sub.name);
-    row.expired = sub.expired(now);
+    row.expired = state.expired;
     row.info = q(infoLine(sub, row.expired));
     if (sub.total > 0) {
         const double share = static_cast<double>(sub.usedBytes()) / static_cast<double>(sub.total);
@@ -52,9 +51,9 @@ HomeRow headerRow(const AppController& controller, const Subscription& sub, int 
     }
     row.locked = sub.lockedLink || (sub.provider && sub.provider->lock);
     row.star = sub.provider && sub.provider->star;
-    row.collapsed = controller.isCollapsed(sub.id);
-    row.refreshing = controller.refreshingIds().contains(sub.id);
-    row.pinging = controller.pingingIds().contains(sub.id);
+    row.collapsed = state.collapsed;
+    row.refreshing = state.refreshing;
+    row.pinging = state.pinging;
     if (std::optional<std::string> link = sub.supportLink()) {
         row.supportLink = q(*link);
         row.telegram = isTelegramLink(*link);
@@ -84,61 +83,102 @@ QByteArray serverKey(const std::string& subId, const ServerItem& server) {
 
 }  // namespace
 
+const QString& HomeRow::title() const {
+    if (!textsMade && source) {
+        madeTitle = q(serverTitle(server().name));
+        madeSubtitle = q(ServerInfo::subtitle(server()));
+        textsMade = true;
+    }
+    return madeTitle;
+}
+
+const QString& HomeRow::subtitle() const {
+    title();
+    return madeSubtitle;
+}
+
+void HomeRow::setTexts(QString title, QString subtitle) {
+    madeTitle = std::move(title);
+    madeSubtitle = std::move(subtitle);
+    textsMade = true;
+}
+
 bool isTelegramLink(const std::string& link) {
     const std::string lower = text::toLower(link);
     return lower.starts_with("tg://") || lower.find("://t.me/") != std::string::npos ||
            lower.find("://telegram.me/") != std::string::npos;
 }
 
+RowsState rowsState(const AppController& controller, const Subscription& sub, int subIndex,
+                    const DateTime& now) {
+    RowsState state;
+    state.subIndex = subIndex;
+    state.collapsed = controller.isCollapsed(sub.id);
+    state.refreshing = controller.refreshingIds().contains(sub.id);
+    state.pinging = controller.pingingIds().contains(sub.id);
+    state.expired = sub.expired(now);
+    const Subscription* selected = controller.selectedSub();
+    if (selected != nullptr && selected->id == sub.id) {
+        state.selected = controller.selectedIndex();
+    }
+    return state;
+}
+
+std::vector<HomeRow> subscriptionRows(const std::shared_ptr<const Subscription>& source,
+                                      const RowsState& state) {
+    const Subscription& sub = *source;
+    std::vector<HomeRow> rows;
+    rows.push_back(headerRow(sub, state));
+    if (state.collapsed) {
+        return rows;
+    }
+    const bool locked = rows.front().locked;
+    if (sub.servers.empty()) {
+        HomeRow note;
+        note.key = QByteArray::fromStdString(sub.id + "\x1fn");
+        note.subId = q(sub.id);
+        note.subIndex = state.subIndex;
+        note.kind = HomeRow::kNote;
+        rows.push_back(std::move(note));
+        return rows;
+    }
+    rows.reserve(1 + sub.servers.size());
+    const QString subId = q(sub.id);
+    // Servers seen so far, to number repeats.
+    QHash<QByteArray, int> seen;
+    for (std::size_t i = 0; i < sub.servers.size(); ++i) {
+        const ServerItem& server = sub.servers[i];
+        HomeRow row;
+        row.key = serverKey(sub.id, server);
+        if (const int repeat = seen[row.key]++; repeat > 0) {
+            row.key += '\x1f' + QByteArray::number(repeat);
+        }
+        row.subId = subId;
+        row.subIndex = state.subIndex;
+        row.kind = static_cast<int>(i);
+        row.source = source;
+        if (server.ping) {
+            row.ping = QVariant::fromValue(static_cast<qint64>(*server.ping));
+        }
+        row.pinging = state.pinging;
+        row.locked = locked;
+        row.selected = static_cast<std::int64_t>(i) == state.selected;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 std::vector<HomeRow> buildHomeRows(const AppController& controller) {
     std::vector<HomeRow> rows;
     const DateTime now = DateTime::now();
-    const Subscription* selected = controller.selectedSub();
     const auto& subs = controller.subscriptions();
     for (std::size_t s = 0; s < subs.size(); ++s) {
-        const Subscription& sub = subs[s];
         const int subIndex = static_cast<int>(s);
-        HomeRow header = headerRow(controller, sub, subIndex, now);
-        const bool collapsed = header.collapsed;
-        const bool pinging = header.pinging;
-        const bool locked = header.locked;
-        rows.push_back(std::move(header));
-        if (collapsed) {
-            continue;
-        }
-        if (sub.servers.empty()) {
-            HomeRow note;
-            note.key = QByteArray::fromStdString(sub.id + "\x1fn");
-            note.subId = q(sub.id);
-            note.subIndex = subIndex;
-            note.kind = HomeRow::kNote;
-            rows.push_back(std::move(note));
-            continue;
-        }
-        const bool isSelectedSub = selected != nullptr && selected->id == sub.id;
-        // Servers seen so far in this subscription, to number repeats.
-        QHash<QByteArray, int> seen;
-        for (std::size_t i = 0; i < sub.servers.size(); ++i) {
-            const ServerItem& server = sub.servers[i];
-            HomeRow row;
-            row.key = serverKey(sub.id, server);
-            if (const int repeat = seen[row.key]++; repeat > 0) {
-                row.key += '\x1f' + QByteArray::number(repeat);
-            }
-            row.subId = q(sub.id);
-            row.subIndex = subIndex;
-            row.kind = static_cast<int>(i);
-            row.title = q(serverTitle(server.name));
-            row.subtitle = q(ServerInfo::subtitle(server));
-            if (server.ping) {
-                row.ping = QVariant::fromValue(static_cast<qint64>(*server.ping));
-            }
-            row.pinging = pinging;
-            row.locked = locked;
-            row.selected =
-                isSelectedSub && static_cast<std::int64_t>(i) == controller.selectedIndex();
-            rows.push_back(std::move(row));
-        }
+        std::vector<HomeRow> block =
+            subscriptionRows(std::make_shared<const Subscription>(subs[s]),
+                             rowsState(controller, subs[s], subIndex, now));
+        rows.insert(rows.end(), std::make_move_iterator(block.begin()),
+                    std::make_move_iterator(block.end()));
     }
     return rows;
 }

@@ -2,10 +2,15 @@
 // One line of the home list: a subscription's header, one of its servers, or the note that it
 // has no servers. Holds everything the row shows, so two builds can be compared field by field,
 // and a key that names the same line in every build, so the list can update rows in place.
+// A subscription's rows are built together from a copy of the subscription and the state around
+// it (RowsState), so a list can keep the rows of every subscription whose copy and state are
+// unchanged.
 
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,16 +47,47 @@ struct HomeRow {
     QString announce;       // trimmed; empty when there is none
 
     // --- server
-    QString title;
-    QString subtitle;
+    // The subscription as the row was built from it, shared by its rows: the server's title and
+    // subtitle are made from it when first asked for, so a long list makes no texts it never
+    // shows (a subtitle may take a share link's conversion).
+    std::shared_ptr<const Subscription> source;
     QVariant ping;  // invalid when never measured
     bool selected = false;
 
-    bool operator==(const HomeRow&) const = default;
+    // The server's title and subtitle: made from `source` on first use, else as set.
+    const QString& title() const;
+    const QString& subtitle() const;
+    void setTexts(QString title, QString subtitle);
+    // The server of a row built from a source.
+    const ServerItem& server() const { return source->servers[static_cast<std::size_t>(kind)]; }
+
+    // title() and subtitle() once made.
+    mutable QString madeTitle;
+    mutable QString madeSubtitle;
+    mutable bool textsMade = false;
 };
 
-// The rows for the controller's current state: for every subscription its header, then (unless
-// collapsed) its servers or the note that there are none.
+// What a subscription's rows show besides the subscription itself.
+struct RowsState {
+    int subIndex = 0;
+    bool collapsed = false;
+    bool refreshing = false;
+    bool pinging = false;
+    bool expired = false;
+    std::int64_t selected = -1;  // the selected server's index in it, or -1
+
+    bool operator==(const RowsState&) const = default;
+};
+
+RowsState rowsState(const AppController& controller, const Subscription& sub, int subIndex,
+                    const DateTime& now);
+
+// A subscription's rows: its header, then (unless collapsed) its servers or the note that there
+// are none.
+std::vector<HomeRow> subscriptionRows(const std::shared_ptr<const Subscription>& sub,
+                                      const RowsState& state);
+
+// The rows for the controller's current state: every subscription's rows in turn.
 std::vector<HomeRow> buildHomeRows(const AppController& controller);
 
 // A link that opens Telegram: "tg://" or one of Telegram's web domains.

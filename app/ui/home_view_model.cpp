@@ -46,8 +46,16 @@ void HomeViewModel::sync() {
     updateBusy();
     const RowsSource source{c.contentRevision(), Lang::code()};
     if (rowsSource_ != source) {
+        // Every text of every row is in the language.
+        const bool retranslate = rowsSource_ && rowsSource_->language != source.language;
+        if (retranslate) {
+            built_.clear();
+        }
         rowsSource_ = source;
         rebuildRows();
+        if (retranslate) {
+            rows_.remakeTexts();
+        }
     }
 }
 
@@ -60,9 +68,34 @@ void HomeViewModel::updateBusy() {
 }
 
 void HomeViewModel::rebuildRows() {
-    rows_.update(buildHomeRows(controller_));
-
     const DateTime now = DateTime::now();
+    const std::vector<Subscription>& subs = controller_.subscriptions();
+    std::vector<HomeRowsModel::Block> blocks;
+    blocks.reserve(subs.size());
+    std::unordered_map<std::string, Built> built;
+    built.reserve(subs.size());
+    for (std::size_t s = 0; s < subs.size(); ++s) {
+        const Subscription& sub = subs[s];
+        const RowsState state = rowsState(controller_, sub, static_cast<int>(s), now);
+        HomeRowsModel::Block& block = blocks.emplace_back();
+        block.subId = QString::fromStdString(sub.id);
+        if (built.contains(sub.id)) {
+            // A repeated id (which the controller does not make) gets rows of its own each time.
+            block.rows = subscriptionRows(std::make_shared<const Subscription>(sub), state);
+            continue;
+        }
+        const auto last = built_.find(sub.id);
+        if (last != built_.end() && last->second.state == state && *last->second.source == sub) {
+            built.emplace(sub.id, std::move(last->second));
+            continue;
+        }
+        auto source = std::make_shared<const Subscription>(sub);
+        block.rows = subscriptionRows(source, state);
+        built.emplace(sub.id, Built{std::move(source), state});
+    }
+    built_ = std::move(built);
+    rows_.updateBlocks(std::move(blocks));
+
     std::optional<std::int64_t> next;
     for (const Subscription& sub : controller_.subscriptions()) {
         if (sub.expiresAt && *sub.expiresAt > now) {

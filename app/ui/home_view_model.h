@@ -1,8 +1,9 @@
 #pragma once
 // The home screen's list and its operations (the singleton "Home"). QML makes it when the home
 // screen first needs it, after the window's first frame, so a long list never delays that frame.
-// The rows follow the controller in place: a change rebuilds the descriptors and the model
-// applies only the difference; a latency result updates one row; a status report none.
+// The rows follow the controller in place: a change rebuilds the rows of the subscriptions that
+// differ from the copies their rows were built from, and the model applies only the difference;
+// a latency result updates one row; a status report none.
 
 #include <QtQml/qqmlregistration.h>
 
@@ -11,8 +12,10 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "ui/home_rows_model.h"
 
@@ -84,6 +87,12 @@ private:
         bool operator==(const RowsSource&) const = default;
     };
     std::optional<RowsSource> rowsSource_;
+    // Each subscription's rows as last built: from this copy of it, in this state.
+    struct Built {
+        std::shared_ptr<const Subscription> source;
+        RowsState state;
+    };
+    std::unordered_map<std::string, Built> built_;
     // Fires when the next subscription expires, so its header turns red without other changes.
     QTimer expiry_;
 

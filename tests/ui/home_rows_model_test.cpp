@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <sstream>
 
 #include "core/lang.h"
 #include "services/controller/app_controller.h"
@@ -106,7 +107,7 @@ std::vector<HomeRow> lettered(const std::string& letters) {
         row.key = QByteArray(1, upper);
         row.subId = QStringLiteral("s");
         row.kind = static_cast<int>(rows.size());
-        row.title = QString(QChar(upper));
+        row.setTexts(QString(QChar(upper)), {});
         row.selected = letter != upper;
         rows.push_back(std::move(row));
     }
@@ -174,6 +175,88 @@ TEST(HomeRowsModel, UpdatesInPlaceWithTheRolesThatChanged) {
     }
 }
 
+// Subscriptions as blocks of an update by subscription, from "a:XY b:Z": subscription a with the
+// servers X and Y, then b with Z. A server written in lower case has a description (its subtitle);
+// a subscription written "=a" comes without rows, as unchanged since the last update.
+std::vector<HomeRowsModel::Block> blocks(const std::string& spec) {
+    std::vector<HomeRowsModel::Block> list;
+    std::istringstream words(spec);
+    std::string word;
+    while (words >> word) {
+        const bool kept = word.front() == '=';
+        const std::string id = word.substr(kept ? 1 : 0, word.find(':') - (kept ? 1 : 0));
+        HomeRowsModel::Block& block = list.emplace_back();
+        block.subId = QString::fromStdString(id);
+        if (kept) {
+            continue;
+        }
+        Subscription sub;
+        sub.id = id;
+        for (char letter : word.substr(word.find(':') + 1)) {
+            const std::string name(1, static_cast<char>(std::toupper(letter)));
+            ServerItem& server = sub.servers.emplace_back(
+                name, "ss://YWVzLTI1Ni1nY206cGFzcw@127.0.0.1:8388#" + name);
+            if (letter != name.front()) {
+                server.description = "described";
+            }
+        }
+        block.rows = subscriptionRows(std::make_shared<const Subscription>(std::move(sub)), {});
+    }
+    return list;
+}
+
+TEST(HomeRowsModel, UpdatesBySubscriptionChangeOnlyTheSubscriptionsThatChanged) {
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* after;
+        int inserted, removed, moved;
+        std::vector<std::pair<int, QList<int>>> changes;
+    };
+    using M = HomeRowsModel;
+    const Case cases[] = {
+        {"first load", "", "a:XY", 3, 0, 0, {}},
+        {"every subscription kept", "a:XY b:Z", "=a =b", 0, 0, 0, {}},
+        {"built again, the same rows", "a:XY b:Z", "a:XY =b", 0, 0, 0, {}},
+        {"a server more", "a:XY b:Z", "=a b:ZW", 1, 0, 0, {{3, {M::InfoRole}}}},
+        {"a description", "a:XY b:Z", "a:Xy =b", 0, 0, 0, {{2, {M::SubtitleRole}}}},
+        {"a subscription goes", "a:XY b:Z c:V", "=a =c", 0, 2, 0, {}},
+        {"a subscription comes", "a:X c:V", "=a b:ZW =c", 3, 0, 0, {}},
+        {"changes around a kept one",
+         "a:X b:Z c:V",
+         "a:XY =b c:",
+         2,
+         1,
+         0,
+         {{0, {M::InfoRole}}, {5, {M::InfoRole}}}},
+        {"a new order", "a:X b:Z", "=b =a", 0, 0, 2, {}},
+        {"everything goes", "a:X b:Z", "", 0, 4, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HomeRowsModel model;
+        model.updateBlocks(blocks(c.before));
+        ViewMirror view(model);
+        view.titles = view.modelTitles();
+        model.updateBlocks(blocks(c.after));
+
+        EXPECT_EQ(view.titles, view.modelTitles());
+        EXPECT_EQ(view.resets, 0);
+        EXPECT_EQ(view.inserted, c.inserted);
+        EXPECT_EQ(view.removed, c.removed);
+        EXPECT_EQ(view.moved, c.moved);
+        std::vector<std::pair<int, QList<int>>> changes;
+        for (const ViewMirror::Change& change : view.changes) {
+            changes.emplace_back(change.row, change.roles);
+        }
+        EXPECT_EQ(changes, c.changes);
+        // Each subscription's header leads its rows, where the list finds it.
+        for (const HomeRowsModel::Block& block : blocks(c.after)) {
+            EXPECT_TRUE(model.hasSubscription(block.subId));
+        }
+    }
+}
+
 class HomeRowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -213,10 +296,10 @@ TEST_F(HomeRowsTest, RowsFollowSubscriptionsCollapseAndEmptyNote) {
     EXPECT_EQ(rows[0].info, "expired 02.01.2020 · 1.0 KB · 2 servers");
     EXPECT_TRUE(rows[0].expired);
     EXPECT_LT(rows[0].usage, 0);  // no limit, no bar
-    EXPECT_EQ(rows[1].title, "A");
+    EXPECT_EQ(rows[1].title(), "A");
     EXPECT_TRUE(rows[1].selected);  // nothing stored: the first server of the first subscription
     EXPECT_EQ(rows[1].ping.toLongLong(), 120);
-    EXPECT_EQ(rows[2].title, "Server");
+    EXPECT_EQ(rows[2].title(), "Server");
     EXPECT_FALSE(rows[2].ping.isValid());
     EXPECT_EQ(rows[3].info, "0 B / 4.0 KB · 0 servers");
     EXPECT_DOUBLE_EQ(rows[3].usage, 0.0);
@@ -305,6 +388,45 @@ TEST_F(HomeRowsTest, AProbeResultChangesOnlyItsRowsPing) {
     // The shared spinner clock ran for the run, and stopped with it.
     EXPECT_EQ(busy.count(), 2);
     EXPECT_FALSE(home.busy());
+}
+
+TEST_F(HomeRowsTest, ASubscriptionIsGoneWhenTheViewHearsItsRowsGo) {
+    init();
+    HomeViewModel home(*controller_);
+    // The home screen closes a menu open on a subscription whose rows went.
+    std::vector<bool> listed;
+    QObject::connect(home.rows(), &QAbstractItemModel::rowsRemoved,
+                     [&] { listed.push_back(home.rows()->hasSubscription("sub2")); });
+    QCoro::waitFor(controller_->removeSubscription("sub2"));
+    EXPECT_EQ(listed, std::vector<bool>{false});
+    EXPECT_TRUE(home.rows()->hasSubscription("sub1"));
+}
+
+TEST_F(HomeRowsTest, TextsFollowTheLanguage) {
+    init();
+    HomeViewModel home(*controller_);
+    ViewMirror view(*home.rows());
+    const HomeRowsModel& rows = *home.rows();
+    // The second server has no name: its title is the word for "server".
+    EXPECT_EQ(view.title(2), "Server");
+    EXPECT_EQ(rows.data(rows.index(0), HomeRowsModel::InfoRole).toString(),
+              "expired 02.01.2020 · 1.0 KB · 2 servers");
+
+    AppSettings russian = controller_->settings();
+    russian.language = "ru";
+    ASSERT_EQ(QCoro::waitFor(controller_->updateSettings(russian)), std::nullopt);
+    EXPECT_EQ(view.title(2), "Сервер");
+    EXPECT_EQ(rows.data(rows.index(0), HomeRowsModel::InfoRole).toString(),
+              "закончилась 02.01.2020 · 1.0 КБ · 2 серв.");
+    // The view heard of both, so it reads them again.
+    auto told = [&](int row, int role) {
+        return std::any_of(view.changes.begin(), view.changes.end(), [&](const auto& change) {
+            return change.row == row && change.roles.contains(role);
+        });
+    };
+    EXPECT_TRUE(told(2, HomeRowsModel::TitleRole));
+    EXPECT_TRUE(told(0, HomeRowsModel::InfoRole));
+    EXPECT_EQ(view.inserted + view.removed + view.moved + view.resets, 0);
 }
 
 TEST_F(HomeRowsTest, LinksBeforeStartUpAreAddedOnceAfterIt) {

@@ -52,14 +52,22 @@ AbstractButton {
             Layout.fillWidth: true
             Layout.rightMargin: 16
             spacing: 2
-            Label {
+            // The first and the last line change once a second while connected. In items of
+            // their own, of a fixed height, a new text lays out only itself: its width never
+            // reaches the layouts of the panel and the screen.
+            Item {
                 Layout.fillWidth: true
-                text: panel.line1
-                textFormat: Text.PlainText
-                font.pixelSize: 16
-                font.weight: Font.DemiBold
-                color: panel.connected ? Brand.primary : Brand.text
-                elide: Text.ElideRight
+                implicitHeight: line1.implicitHeight
+                Label {
+                    id: line1
+                    width: parent.width
+                    text: panel.line1
+                    textFormat: Text.PlainText
+                    font.pixelSize: 16
+                    font.weight: Font.DemiBold
+                    color: panel.connected ? Brand.primary : Brand.text
+                    elide: Text.ElideRight
+                }
             }
             Label {
                 Layout.fillWidth: true
@@ -69,15 +77,20 @@ AbstractButton {
                 color: Brand.text
                 elide: Text.ElideRight
             }
-            Label {
+            Item {
                 Layout.fillWidth: true
-                visible: text !== ""
-                text: panel.line3
-                textFormat: Text.PlainText
-                font.pixelSize: 12
-                font.letterSpacing: Brand.captionSpacing
-                color: Brand.textVariant
-                elide: Text.ElideRight
+                implicitHeight: line3.implicitHeight
+                visible: panel.line3 !== ""
+                Label {
+                    id: line3
+                    width: parent.width
+                    text: panel.line3
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    font.letterSpacing: Brand.captionSpacing
+                    color: Brand.textVariant
+                    elide: Text.ElideRight
+                }
             }
         }
     }

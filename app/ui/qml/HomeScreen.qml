@@ -1,12 +1,11 @@
 import QtQuick
 import Zelvan.Ui
 import QtQuick.Controls
-import QtQuick.Layouts
 
 // The main screen: title bar, then the empty state or the connect panel and the list. A
 // subscription's menu and delete dialog belong to the screen, keyed by the subscription's id: the
 // list updates rows in place and may replace the header they came from while they are open.
-BrandBackground {
+Item {
     id: home
     property alias addSheet: sheet
     property alias list: list
@@ -35,52 +34,53 @@ BrandBackground {
         messageBar.show(text, ok)
     }
 
-    HomeTitleBar {
-        id: titleBar
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: parent.top
-        onAddSubscriptionRequested: sheet.show(false)
-        onJsonRequested: sheet.show(true)
-    }
+    // Everything but the connect panel, which is drawn over it. While a tunnel runs the panel
+    // changes by itself (the status once a second, the spinner while connecting) and every such
+    // frame would draw all rows, the glow and the title bar again; the page is then kept as one
+    // finished picture, redrawn only when something on it changes, and such a frame draws that
+    // picture and the panel. Not while spinners turn in the list: each change of a kept picture
+    // costs Qt a second frame. The picture is opaque (the background covers it), so it is drawn
+    // without blending, by a shader effect: only where shader effects are drawn (not by Qt
+    // Quick's software renderer, which redraws only what changed anyway).
+    Item {
+        id: page
+        anchors.fill: parent
+        layer.enabled: GraphicsInfo.shaderType === GraphicsInfo.RhiShader
+                       && Connection.state !== Connection.Disconnected && !Home.busy
+        layer.effect: ShaderEffect {
+            blending: false
+        }
 
-    EmptyState {
-        anchors.top: titleBar.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        visible: Home.subscriptionCount === 0
-        onAddRequested: sheet.show(false)
-        onCatalogRequested: home.catalogRequested()
-    }
+        BrandBackground {
+            anchors.fill: parent
+        }
 
-    ColumnLayout {
-        anchors.top: titleBar.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.leftMargin: 14
-        anchors.rightMargin: 14
-        spacing: 12
-        visible: Home.subscriptionCount > 0
+        HomeTitleBar {
+            id: titleBar
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            onAddSubscriptionRequested: sheet.show(false)
+            onJsonRequested: sheet.show(true)
+        }
 
-        ConnectPanel {
-            Layout.fillWidth: true
-            Layout.topMargin: 4
-            connection: Connection.state
-            duration: Connection.duration
-            hasServer: Connection.hasServer
-            serverName: Connection.serverName
-            subscriptionName: Home.subscriptionCount >= 2 ? Connection.selectedSubName : ""
-            uploadSpeed: Connection.uploadSpeed
-            downloadSpeed: Connection.downloadSpeed
-            onPressed: Connection.toggle()
+        EmptyState {
+            anchors.top: titleBar.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            visible: Home.subscriptionCount === 0
+            onAddRequested: sheet.show(false)
+            onCatalogRequested: home.catalogRequested()
         }
 
         ListView {
             id: list
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+            x: panel.x
+            y: panel.y + panel.height + 12
+            width: panel.width
+            height: parent.height - y
+            visible: panel.visible
             clip: true
             spacing: 6
             model: Home.rows
@@ -168,6 +168,22 @@ BrandBackground {
                 }
             }
         }
+    }
+
+    ConnectPanel {
+        id: panel
+        x: 14
+        y: titleBar.height + 4
+        width: parent.width - 28
+        visible: Home.subscriptionCount > 0
+        connection: Connection.state
+        duration: Connection.duration
+        hasServer: Connection.hasServer
+        serverName: Connection.serverName
+        subscriptionName: Home.subscriptionCount >= 2 ? Connection.selectedSubName : ""
+        uploadSpeed: Connection.uploadSpeed
+        downloadSpeed: Connection.downloadSpeed
+        onPressed: Connection.toggle()
     }
 
     MessageBar {

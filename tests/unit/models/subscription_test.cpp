@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "models/decode_error.h"
 #include "models/push_message.h"
 
@@ -87,6 +89,112 @@ TEST(Subscription, DecodeListYieldsEmptyOnAnyError) {
         std::string error;
         EXPECT_TRUE(Subscription::decodeList(text, &error).empty()) << text.value_or("(absent)");
         EXPECT_EQ(error.empty(), !text || *text == "") << text.value_or("(absent)");
+    }
+}
+
+// The list as a JSON document read record by record: what decodeList gives, however it reads.
+std::vector<Subscription> readAsDocument(const std::string& text, bool* failed) {
+    *failed = true;
+    const std::optional<Json> parsed = json::parse(text);
+    if (!parsed || !parsed->is_array()) {
+        return {};
+    }
+    std::vector<Subscription> list;
+    try {
+        for (const Json& element : *parsed) {
+            list.push_back(Subscription::fromJson(element));
+        }
+    } catch (const DecodeError&) {
+        return {};
+    }
+    *failed = false;
+    return list;
+}
+
+void expectReadAsDocument(const std::string& text) {
+    bool failed = false;
+    const std::vector<Subscription> expected = readAsDocument(text, &failed);
+    std::string error;
+    EXPECT_EQ(Subscription::decodeList(text, &error), expected) << text;
+    EXPECT_EQ(error.empty(), !failed) << text;
+}
+
+TEST(Subscription, DecodeListReadsAsTheDocumentDoes) {
+    Subscription local;
+    local.id = "local";
+    const std::vector<Subscription> list = {fullSubscription(), local};
+    const std::string texts[] = {
+        Subscription::encodeList(list),
+        json::pretty(Json::parse(Subscription::encodeList(list))),
+        " [ ] ",
+        // Keys in another order, keys the records do not know, with values of every kind.
+        R"([{"url":"u","x":{"deep":[1,-2.5e+3,{"y":null}],"t":true,"f":false},"id":"a",)"
+        R"("servers":[{"z":[],"name":"n","ping":-7}]}])",
+        // A repeated key: the last one counts.
+        R"([{"id":"a","url":"u","name":"one","name":"two","servers":[{"name":"x"}],)"
+        R"("servers":null,"provider":{"star":true},"provider":null}])",
+        R"([{"id":"a","url":"u","name":null,"id":"b"}])",
+        // Escapes, raw UTF-8, surrogate pairs, a byte order mark.
+        R"([{"id":"a","url":"u","name":"\u00e9\u20AC\n\t\"\\\/\b\f\r \u0000 é€😀"}])",
+        R"([{"id":"a","url":"u","name":"\ud83d\ude00"}])",
+        "\xEF\xBB\xBF[{\"id\":\"a\",\"url\":\"u\"}]",
+        // Integers at and past the edges, and numbers that are not integers.
+        R"([{"id":"a","url":"u","upload":-9223372036854775808,"download":9223372036854775807,)"
+        R"("total":-0}])",
+        R"([{"id":"a","url":"u","upload":9223372036854775808}])",
+        R"([{"id":"a","url":"u","upload":-9223372036854775809}])",
+        R"([{"id":"a","url":"u","upload":1e2}])",
+        R"([{"id":"a","url":"u","upload":01}])",
+        R"([{"id":"a","url":"u","upload":1.0}])",
+        // Text that is not JSON, or not the records'.
+        "[{\"id\":\"a\",\"url\":\"u\",\"name\":\"\xC3\x28\"}]",
+        "[{\"id\":\"a\",\"url\":\"u\",\"name\":\"\xED\xA0\x80\"}]",
+        "[{\"id\":\"a\",\"url\":\"u\",\"name\":\"\x01\"}]",
+        R"([{"id":"a","url":"u","name":"\ude00"}])",
+        R"([{"id":"a","url":"u","name":"\x41"}])",
+        R"([{"id":"a","url":"u","expiresAt":5,"updatedAt":"not a date"}])",
+        R"([{"id":"a","url":"u","provider":{"provider":"p","domains":["a",1,{"b":2}]}}])",
+        R"([{"id":"a","url":"u","provider":{"exp":"soon"}}])",
+        R"([{"id":"a","url":"u"}] x)",
+        R"([{"id":"a","url":"u",}])",
+        R"([{"id":"a","url":"u"},])",
+        R"([{"id":"a","url":"u"})",
+        R"([{"id":"a","url":"u","lockedLink":tru}])",
+        R"([{"id":"a","url":"u","lockedLink":nul}])",
+        R"([{"id":"a","url":5}])",
+        R"([{"id":"a","url":null}])",
+        std::string(600, '[') + std::string(600, ']'),
+    };
+    for (const std::string& text : texts) {
+        expectReadAsDocument(text);
+    }
+}
+
+TEST(Subscription, DecodeListReadsDamagedTextAsTheDocumentDoes) {
+    Subscription local;
+    local.id = "local";
+    local.servers = {ServerItem{"é", "ss://a@h:1#%20", std::nullopt, "d\n", -1}};
+    const std::string stored = Subscription::encodeList({fullSubscription(), local});
+    // Bytes that matter to JSON, and bytes that break UTF-8.
+    const std::string bytes = "\"\\{}[],:-+.0159eEtfnu \t\x01\x7F\x80\xBF\xC3\xED\xF4\xFF";
+    std::mt19937 random(20260101);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = stored;
+        for (int edit = 0, edits = 1 + static_cast<int>(random() % 3); edit < edits; ++edit) {
+            const std::size_t at = random() % text.size();
+            const char byte = bytes[random() % bytes.size()];
+            switch (random() % 3) {
+                case 0:
+                    text[at] = byte;
+                    break;
+                case 1:
+                    text.erase(at, 1);
+                    break;
+                default:
+                    text.insert(at, 1, byte);
+            }
+        }
+        expectReadAsDocument(text);
     }
 }
 
