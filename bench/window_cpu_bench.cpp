@@ -12,6 +12,8 @@
 //                    the rows being measured, nothing else moving
 //   measuring run    every server measured end to end (probe cores answering at once): the
 //                    window's CPU per result, and the wall time of the run
+//   yardstick        a plain window of the same size, one opaque picture and a label changing
+//                    once a second: the floor "idle connected" is read against
 //
 // CPU is this process's (user + system, all threads: the GUI, the render thread and llvmpipe's),
 // in percent of one core; the probe cores are other processes. Every check URL is loopback, and
@@ -53,6 +55,27 @@ using zelvan::AppController;
 constexpr char kXvfbServerArgs[] = "-screen 0 1280x1024x24 +extension GLX";
 // The fake core answers the check URL from its path; the host is never contacted.
 constexpr char kCheckBase[] = "http://127.0.0.1:9/";
+
+// The least any window drawn this way spends on a status once a second: Qt Quick's OpenGL path
+// draws every frame whole, so under a software rasterizer a frame costs at least one picture of
+// the window.
+constexpr char kYardstickWindow[] = R"(
+import QtQuick
+Window {
+    width: 420
+    height: 780
+    property int second: 0
+    Timer { interval: 1000; running: true; repeat: true; onTriggered: second++ }
+    Item {
+        anchors.fill: parent
+        layer.enabled: true
+        layer.effect: ShaderEffect { blending: false }
+        Rectangle { anchors.fill: parent; color: "#1c1b29" }
+        Column { Repeater { model: 20; Text { text: "Server " + index; color: "white" } } }
+    }
+    Text { anchors.centerIn: parent; text: "00:00:" + second; color: "white" }
+}
+)";
 
 zelvan::AppSettings withCheckUrl(zelvan::AppSettings settings, const char* path) {
     settings.pingUrl = std::string(kCheckBase) + path;
@@ -258,6 +281,29 @@ int main(int argc, char** argv) {
             "(%.1f %% of a core)\n",
             measured, servers, meter.wallUsed(), 1000.0 * meter.cpuUsed() / servers,
             meter.percent());
+    }
+
+    // --- the yardstick: what a frame once a second costs any window of this size here
+    window->hide();
+    spin(500);
+    {
+        QQmlApplicationEngine bare;
+        bare.loadData(kYardstickWindow);
+        auto* yardstick = bare.rootObjects().isEmpty()
+                              ? nullptr
+                              : qobject_cast<QQuickWindow*>(bare.rootObjects().first());
+        if (yardstick == nullptr) {
+            fail("the yardstick window could not be loaded");
+        }
+        yardstick->resize(window->size());
+        yardstick->show();
+        spin(1500);
+        const Meter meter;
+        spin(idleSeconds * 1000);
+        std::printf(
+            "yardstick        %5.2f %% of a core over %.0f s: a window of the same size, "
+            "one opaque picture and a label changing once a second\n",
+            meter.percent(), meter.wallUsed());
     }
     zelvan::ui::AppState::setInstance(nullptr);
     controller.dispose();
