@@ -124,8 +124,10 @@ DesktopEngine::Options DesktopEngine::optionsFromEnvironment() {
     if (const QString dir = qEnvironmentVariable("ZELVAN_CORE_DIR"); !dir.isEmpty()) {
         options.coreDir = dir;
     }
+    // One injected URL stands for both, so a tool that sets only it never probes a public one.
     if (const QString url = qEnvironmentVariable("ZELVAN_CHECK_URL"); !url.isEmpty()) {
         options.primaryCheckUrl = url.toStdString();
+        options.fallbackCheckUrl = url.toStdString();
     }
     if (const QString url = qEnvironmentVariable("ZELVAN_FALLBACK_CHECK_URL"); !url.isEmpty()) {
         options.fallbackCheckUrl = url.toStdString();
@@ -359,7 +361,10 @@ QCoro::Task<std::int64_t> DesktopEngine::measure(int port, std::string prefix, D
     const std::string pingUrl = getSettings_().pingUrl;
     ProbeRequest request;
     request.proxyPort = port;
-    request.url = pingUrl.empty() ? options_.primaryCheckUrl : pingUrl;
+    // A stored default is no choice of the user's: the URL this engine was given (an injected
+    // one in tools and tests) stands in for it.
+    const bool ownUrl = !pingUrl.empty() && pingUrl != AppSettings::defaultPingUrl();
+    request.url = ownUrl ? pingUrl : options_.primaryCheckUrl;
     request.fallbackUrl = options_.fallbackCheckUrl;
     request.deadline = deadline;
     request.fallbackMinRemaining = options_.fallbackMinRemaining;

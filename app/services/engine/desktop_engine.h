@@ -74,7 +74,8 @@ public:
     static EngineFactory factory(Options options);
     // The defaults, with what the environment overrides: ZELVAN_CORE_DIR (the core's folder),
     // ZELVAN_CHECK_URL and ZELVAN_FALLBACK_CHECK_URL (the connectivity-check URLs; tests and
-    // tools point them at loopback servers).
+    // tools point them at loopback servers). ZELVAN_CHECK_URL alone sets both, and either takes
+    // the place of a stored `pingUrl` that holds the default.
     static Options optionsFromEnvironment();
 
     QCoro::Task<> init() override;

@@ -64,7 +64,7 @@ protected:
         options.probeLimit = probeLimit;
         options.fallbackMinRemaining = milliseconds(100);
         options.portRetry = milliseconds(20);
-        options.primaryCheckUrl = "http://primary.test/generate_204";
+        options.primaryCheckUrl = primaryUrl;
         options.fallbackCheckUrl = fallbackUrl;
         options.probeConfig = [this](const ServerItem& server, const AppSettings&, int port) {
             if (!server.link && !server.json) {
@@ -141,6 +141,7 @@ protected:
     std::string script;
     std::string probeScript = "proxy";
     std::string pingUrl;
+    std::string primaryUrl = "http://primary.test/generate_204";
     std::string fallbackUrl = "http://fallback.test/generate_204";
     milliseconds probeLimit{3000};
     int flushes = 0;
@@ -232,7 +233,8 @@ TEST_F(DesktopEngineTest, MissingCoreFailsBeforeAnyStatus) {
     DesktopEngine& e = make();
     QFile::remove(dir.filePath("core/xray"));
     const std::string path = QDir::toNativeSeparators(dir.filePath("core/xray")).toStdString();
-    EXPECT_EQ(failureOf(e.connectTunnel(ServerItem("x"), "x")), "Exception: VPN core not found: " + path);
+    EXPECT_EQ(failureOf(e.connectTunnel(ServerItem("x"), "x")),
+              "Exception: VPN core not found: " + path);
     EXPECT_TRUE(states.empty());
 }
 
@@ -468,6 +470,48 @@ TEST_F(DesktopEngineTest, PingFallsBackOnceWhenThePrimaryFailsEarly) {
                          "[ping s] http://custom.test/status/404: Exception: HTTP 404 — пробую "
                          "запасной адрес"),
               1);
+}
+
+// A stored default check URL is the engine's own: the URL the engine was given is used, the
+// stored public one never. A URL the user chose is kept.
+TEST_F(DesktopEngineTest, TheStoredDefaultCheckUrlGivesWayToTheGivenOne) {
+    primaryUrl = "http://primary.test/status/500";
+    fallbackUrl = "http://fallback.test/hang";
+    probeLimit = milliseconds(600);
+    for (const std::string& stored : {AppSettings::defaultPingUrl(), std::string()}) {
+        pingUrl = stored;
+        DesktopEngine& e = make();
+        EXPECT_EQ(runTask(e.ping(ServerItem("s", std::nullopt, "{}"))), -1);
+        const std::vector<std::string> lines = logLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "[ping s] http://primary.test/status/500: Exception: HTTP 500 — "
+                            "пробую запасной адрес"),
+                  lines.end())
+            << stored;
+    }
+    pingUrl = "http://custom.test/status/404";
+    DesktopEngine& e = make();
+    EXPECT_EQ(runTask(e.ping(ServerItem("s", std::nullopt, "{}"))), -1);
+    const std::vector<std::string> lines = logLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "[ping s] http://custom.test/status/404: Exception: HTTP 404 — пробую "
+                        "запасной адрес"),
+              lines.end());
+}
+
+TEST(DesktopEngineOptions, OneInjectedCheckUrlStandsForBoth) {
+    qputenv("ZELVAN_CHECK_URL", "http://127.0.0.1:9/one");
+    qunsetenv("ZELVAN_FALLBACK_CHECK_URL");
+    DesktopEngine::Options options = DesktopEngine::optionsFromEnvironment();
+    EXPECT_EQ(options.primaryCheckUrl, "http://127.0.0.1:9/one");
+    EXPECT_EQ(options.fallbackCheckUrl, "http://127.0.0.1:9/one");
+
+    qputenv("ZELVAN_FALLBACK_CHECK_URL", "http://127.0.0.1:9/two");
+    options = DesktopEngine::optionsFromEnvironment();
+    EXPECT_EQ(options.primaryCheckUrl, "http://127.0.0.1:9/one");
+    EXPECT_EQ(options.fallbackCheckUrl, "http://127.0.0.1:9/two");
+    qunsetenv("ZELVAN_CHECK_URL");
+    qunsetenv("ZELVAN_FALLBACK_CHECK_URL");
 }
 
 TEST_F(DesktopEngineTest, PingWithoutCoreOrConfigurationIsMinusOne) {
