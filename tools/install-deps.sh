@@ -13,7 +13,7 @@ packages=(
     qml6-module-qttest qml6-module-qt-labs-platform qml6-module-qtquick-dialogs
     qml6-module-qtquick-shapes fonts-material-design-icons-iconfont fonts-noto-color-emoji
     # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev xvfb dbus procps libcap2-bin
+    libgtest-dev libgmock-dev libbenchmark-dev xvfb dbus procps libcap2-bin zlib1g-dev
     desktop-file-utils qt6-translations-l10n  # launcher entry check; Qt's own Russian texts
     # end-to-end peers
     v2ray openssl

@@ -19,7 +19,18 @@ std::string& systemLocale() {
     return value;
 }
 
+// The language of work handed to this thread, while it runs.
+thread_local const std::string* threadCode = nullptr;
+
 }  // namespace
+
+Lang::OnThisThread::OnThisThread(std::string code) : code_(std::move(code)), before_(threadCode) {
+    threadCode = &code_;
+}
+
+Lang::OnThisThread::~OnThisThread() {
+    threadCode = before_;
+}
 
 const std::string& Lang::current() {
     return setting();
@@ -46,6 +57,9 @@ std::string Lang::systemCode() {
 }
 
 std::string Lang::code() {
+    if (threadCode != nullptr) {
+        return *threadCode;
+    }
     const std::string& value = setting();
     return value == "ru" || value == "en" ? value : systemCode();
 }

@@ -22,6 +22,21 @@ public:
     // The effective language: the setting when it is "ru" or "en", else systemCode().
     static std::string code();
     static bool en() { return code() == "en"; }
+
+    // For its lifetime, texts built on this thread are in `code` ("ru" or "en"): work handed to
+    // another thread takes the effective language along, since the setting is read and written
+    // on the event loop's thread only.
+    class OnThisThread {
+    public:
+        explicit OnThisThread(std::string code);
+        ~OnThisThread();
+        OnThisThread(const OnThisThread&) = delete;
+        OnThisThread& operator=(const OnThisThread&) = delete;
+
+    private:
+        std::string code_;
+        const std::string* before_;
+    };
 };
 
 std::string tr(std::string_view ru, std::string_view en);

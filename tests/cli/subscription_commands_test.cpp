@@ -1,6 +1,7 @@
 // zelvan-cli's add, remove, refresh, ping, json and list, run as real processes against a
 // local subscription server.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QTemporaryDir>
 
@@ -108,6 +109,32 @@ TEST_F(SubscriptionCommandsTest, AddReportsTheControllersMessage) {
         EXPECT_EQ(run.err, c.err) << c.text;
     }
     EXPECT_EQ(cli({"add"}).status, 2);
+}
+
+// A server that never stops sending: the add stops at the size limit with a message, the
+// tool stays small, and the store is as it was (the refresh of a stored one too).
+TEST_F(SubscriptionCommandsTest, AnEndlessAnswerIsRefusedAtItsLimit) {
+    body = link("Alpha") + "\n";
+    ASSERT_EQ(cli({"add", QString::fromStdString(server.url("/sub"))}).status, 0);
+    const std::optional<std::string> before = store().readNow("subscriptions");
+    server.setHandler([](const HttpRequest&) {
+        HttpResponse endless;
+        endless.endless = true;
+        endless.body = link("Flood") + "\n";
+        return endless;
+    });
+    const std::string refused = "The subscription is larger than 32 MB and was not loaded";
+    CliRun added = cli({"add", QString::fromStdString(server.url("/flood"))});
+    EXPECT_EQ(added.status, 1);
+    EXPECT_NE(added.err.find(refused), std::string::npos) << added.err;
+    CliRun refreshed = cli({"refresh"});
+    EXPECT_NE(refreshed.err.find(refused), std::string::npos) << refreshed.err;
+    EXPECT_EQ(store().readNow("subscriptions"), before);
+
+    // The largest of this test's tools, this one included.
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    EXPECT_LT(children.ru_maxrss, 300 * 1024) << "KiB";
 }
 
 TEST_F(SubscriptionCommandsTest, JsonOfTheSelectedServer) {

@@ -4,6 +4,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -72,6 +73,9 @@ std::string serialize(const HttpResponse& response) {
     for (const auto& [name, value] : response.headers) {
         out += name + ": " + value + "\r\n";
     }
+    if (response.endless) {
+        return out + "Transfer-Encoding: chunked\r\n\r\n";
+    }
     if (!hasHeader(response.headers, "Content-Length")) {
         out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
     }
@@ -123,10 +127,36 @@ std::optional<HttpRequest> takeRequest(std::string& buffer) {
     return request;
 }
 
+// Keeps a chunked body flowing: a chunk more whenever little is left to write, so the bytes
+// wait in the peer's buffers rather than in this process.
+void stream(QTcpSocket* socket, const std::string& piece) {
+    constexpr qint64 kLowWater = 256 * 1024;
+    std::string chunk;
+    for (int i = 0; chunk.size() < 64 * 1024; ++i) {
+        chunk += piece;
+    }
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
+    chunk = size + chunk + "\r\n";
+    auto refill = [socket, chunk] {
+        while (socket->bytesToWrite() < kLowWater) {
+            socket->write(chunk.data(), static_cast<qint64>(chunk.size()));
+        }
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, refill);
+    refill();
+}
+
 // Writes the answer; true when the connection stays open for the next request.
 bool send(QTcpSocket* socket, const HttpResponse& response) {
     if (response.drop) {
         socket->disconnectFromHost();
+        return false;
+    }
+    if (response.endless) {
+        const std::string head = serialize(response);
+        socket->write(head.data(), static_cast<qint64>(head.size()));
+        stream(socket, response.body.empty() ? std::string("x") : response.body);
         return false;
     }
     const std::string bytes = serialize(response);

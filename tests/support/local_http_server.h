@@ -42,6 +42,9 @@ struct HttpResponse {
     bool drop = false;
     // Close the connection after answering (otherwise it stays open for the next request).
     bool close = false;
+    // Send `body` over and over as a chunked body that never ends, as fast as the peer reads,
+    // until the peer closes the connection.
+    bool endless = false;
 
     static HttpResponse ok(std::string body, HeaderPairs headers = {});
     static HttpResponse redirect(std::string location, int status = 302);

@@ -1,10 +1,12 @@
 #include "services/subscriptions/subscription_service.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 
 #include "core/errors.h"
@@ -75,6 +77,9 @@ std::string durationText(std::chrono::milliseconds duration) {
     return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
 }
 
+// How far past the size limit Qt's network thread may read before it waits.
+constexpr qint64 kReadAhead = 1024 * 1024;
+
 bool isRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -93,9 +98,20 @@ QUrl nextTarget(const QUrl& current, const QByteArray& location) {
     return next;
 }
 
-SubscriptionResult readResult(QNetworkReply& reply) {
+// The servers of a body, with texts in `language`. Runs on a thread of the pool: a large body
+// takes a while to decode and read, and the event loop must go on meanwhile.
+std::vector<ServerItem> serversOf(QByteArray body, const std::string& language) {
+    const Lang::OnThisThread texts(language);
+    std::string text = text::decodeUtf8(toStd(body));
+    body = QByteArray();  // two copies of the body at most
+    return SubscriptionParser::parse(text);
+}
+
+QCoro::Task<SubscriptionResult> readResult(QNetworkReply& reply) {
     SubscriptionResult result;
-    result.servers = SubscriptionParser::parse(text::decodeUtf8(toStd(reply.readAll())));
+    // A plain function: with GCC 12, a lambda whose captures are made inside this coroutine
+    // crashed when destroyed on the pool's thread.
+    result.servers = co_await QtConcurrent::run(serversOf, reply.readAll(), Lang::code());
     if (result.servers.empty()) {
         throw MessageError(tr("В подписке нет серверов", "No servers in the subscription"));
     }
@@ -111,7 +127,7 @@ SubscriptionResult readResult(QNetworkReply& reply) {
         result.announce = text::trim(*announce);
     }
     result.supportUrl = SubscriptionParser::_safeUrl(rawHeader(reply, "support-url"));
-    return result;
+    co_return result;
 }
 
 }  // namespace
@@ -138,6 +154,8 @@ QCoro::Task<SubscriptionResult> SubscriptionService::fetch(std::string url) {
     } catch (const HttpTimeoutError&) {
         throw;
     } catch (const HttpConnectionError&) {
+        throw;
+    } catch (const AnswerTooLargeError&) {
         throw;
     } catch (const std::exception&) {
         // Any other failure earns one more try below (no co_await inside a handler).
@@ -178,7 +196,13 @@ QCoro::Task<SubscriptionResult> SubscriptionService::_fetch(std::string url,
             throw MessageError(tr("Подписка вернула ошибку ", "Subscription returned error ") +
                                std::to_string(code));
         }
-        co_return readResult(*reply);
+        if (reply->error() != QNetworkReply::NoError) {
+            // A 200 whose body failed: Qt refuses compressed data that is broken or that
+            // unpacks to far more than was sent (a bomb). What arrived is not the answer.
+            throw MessageError(tr("Не удалось распаковать сжатый ответ подписки",
+                                  "The subscription's compressed answer could not be unpacked"));
+        }
+        co_return co_await readResult(*reply);
     }
 }
 
@@ -197,10 +221,41 @@ QCoro::Task<SubscriptionService::ReplyPtr> SubscriptionService::_get(QNetworkReq
     });
     // Zero once the deadline has passed: the timer then fires at once.
     timer->start(std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
+
+    // Stopped as soon as the answer says or shows that it is over the limit.
+    const qint64 limit = qint64{options_.maxBodyMiB} * 1024 * 1024;
+    const auto tooLarge = std::make_shared<bool>(false);
+    auto stopOver = [tooLarge, limit, raw = reply.get()](qint64 bytes) {
+        if (bytes > limit && !*tooLarge) {
+            *tooLarge = true;
+            raw->abort();
+        }
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(),
+                     [stopOver, raw = reply.get()] {
+                         bool known = false;
+                         const qint64 declared =
+                             raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+                         if (known) {
+                             stopOver(declared);
+                         }
+                     });
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+                     [stopOver](qint64 received, qint64) { stopOver(received); });
+    // Qt's network thread reads ahead of this one; a bounded buffer makes it wait for us. It
+    // holds more than the limit, so that an answer over it shows itself.
+    reply->setReadBufferSize(limit + kReadAhead);
+
     QNetworkReply* pending = reply.get();
     co_await pending;
     timer->stop();
 
+    if (*tooLarge) {
+        const std::string size = std::to_string(options_.maxBodyMiB);
+        throw AnswerTooLargeError(
+            tr("Подписка больше " + size + " МБ — она не загружена",
+               "The subscription is larger than " + size + " MB and was not loaded"));
+    }
     if (*timedOut) {
         throw HttpTimeoutError("Request timed out after " + durationText(options_.timeout));
     }

@@ -14,9 +14,16 @@
 #include <string>
 
 #include "core/describe/device_description.h"
+#include "core/errors.h"
 #include "models/subscription_result.h"
 
 namespace zelvan {
+
+// The answer is larger than the service reads: stopped at the limit, never retried.
+class AnswerTooLargeError : public MessageError {
+public:
+    using MessageError::MessageError;
+};
 
 class SubscriptionService {
 public:
@@ -27,9 +34,13 @@ public:
     static constexpr int kMaxRedirects = 5;
     // One whole exchange, body included.
     static constexpr std::chrono::milliseconds kFetchTimeout{20'000};
+    // The largest answer read, in whole mebibytes. Real subscriptions are a few hundred
+    // kilobytes; the body is held whole while it is read, so a server must not choose its size.
+    static constexpr int kMaxBodyMiB = 32;
 
     struct Options {
         std::chrono::milliseconds timeout = kFetchTimeout;
+        int maxBodyMiB = kMaxBodyMiB;
         // Absent: Qt's application-wide proxy rule. Tests pass NoProxy so that no proxy
         // configured on the machine sits between them and their loopback servers.
         std::optional<QNetworkProxy> proxy;
@@ -41,9 +52,10 @@ public:
 
     // Downloads `url` with the primary User-Agent and, unless the failure was a time-out or a
     // broken connection, once more with the retry User-Agent. Redirects are followed up to
-    // kMaxRedirects, never from https down to http. Throws MessageError for an HTTP status
-    // other than 200 and for an answer without servers; HttpTimeoutError, HttpConnectionError
-    // or HttpError when the exchange itself failed.
+    // kMaxRedirects, never from https down to http. The body is read on another thread. Throws
+    // MessageError for an HTTP status other than 200 and for an answer without servers;
+    // AnswerTooLargeError (not retried) for an answer over the size limit; HttpTimeoutError,
+    // HttpConnectionError or HttpError when the exchange itself failed.
     QCoro::Task<SubscriptionResult> fetch(std::string url);
 
 private:

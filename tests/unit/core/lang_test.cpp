@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace zelvan {
 namespace {
 
@@ -33,6 +35,36 @@ TEST_F(LangTest, SettingWinsOverTheSystem) {
     EXPECT_EQ(Lang::code(), "ru");
     Lang::setCurrent("system");
     EXPECT_TRUE(Lang::en());
+}
+
+// Work handed to another thread builds its texts in the language it was given, whatever the
+// setting says, and only there and only while it runs.
+TEST_F(LangTest, AThreadCanTakeTheLanguageAlong) {
+    Lang::setCurrent("ru");
+    std::string nested;
+    std::string onWorker;
+    std::string afterwards;
+    std::thread worker([&] {
+        {
+            const Lang::OnThisThread texts("en");
+            {
+                const Lang::OnThisThread inner("ru");
+                nested = tr("да", "yes");
+            }
+            onWorker = tr("да", "yes");
+        }
+        afterwards = Lang::code();
+    });
+    worker.join();
+    EXPECT_EQ(nested, "да");
+    EXPECT_EQ(onWorker, "yes");
+    EXPECT_EQ(afterwards, "ru");
+    EXPECT_EQ(tr("да", "yes"), "да");
+    {
+        const Lang::OnThisThread texts("en");
+        EXPECT_EQ(tr("да", "yes"), "yes");
+    }
+    EXPECT_EQ(tr("да", "yes"), "да");
 }
 
 }  // namespace

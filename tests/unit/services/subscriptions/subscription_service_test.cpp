@@ -1,6 +1,7 @@
 #include "services/subscriptions/subscription_service.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <QSslSocket>
 #include <memory>
@@ -35,6 +36,7 @@ protected:
     std::unique_ptr<SubscriptionService> service(std::chrono::milliseconds timeout = 5s) {
         SubscriptionService::Options options;
         options.timeout = timeout;
+        options.maxBodyMiB = maxBodyMiB;
         options.proxy = QNetworkProxy(QNetworkProxy::NoProxy);
         return std::make_unique<SubscriptionService>(device, "hw-123", options);
     }
@@ -79,6 +81,7 @@ protected:
                       {"os_name", "Debian"}};
     Failure failure = Failure::None;
     std::string failureText;
+    int maxBodyMiB = SubscriptionService::kMaxBodyMiB;
 };
 
 TEST_F(SubscriptionServiceTest, ErrorAnswersAreRetriedOnceWithTheSecondAgent) {
@@ -107,6 +110,78 @@ TEST_F(SubscriptionServiceTest, ErrorAnswersAreRetriedOnceWithTheSecondAgent) {
         EXPECT_EQ(failureText, c.text);
         EXPECT_EQ(userAgents(server), (std::vector<std::string>{"Happ/3.0.0", "v2rayNG/1.10.0"}))
             << c.text;
+    }
+}
+
+std::string gzip(const std::string& data) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, data.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// An answer over the limit is stopped as soon as it says or shows its size, and not asked for
+// again; one just under it is read.
+TEST_F(SubscriptionServiceTest, AnswersOverTheLimitAreStoppedAndNotRetried) {
+    maxBodyMiB = 1;
+    constexpr std::size_t kMiB = 1024 * 1024;
+    std::string links;
+    for (int i = 0; links.size() < kMiB - 200; ++i) {
+        links += "trojan://p@h" + std::to_string(i) + ".example:443#S" + std::to_string(i) + "\n";
+    }
+    struct Case {
+        const char* name;
+        HttpResponse answer;
+    };
+    HttpResponse declared;  // the head says 2 MiB, then nothing comes
+    declared.headers = {{"Content-Length", std::to_string(2 * kMiB)}};
+    declared.body = "x";
+    declared.stallAfter = 200;
+    HttpResponse endless;
+    endless.endless = true;
+    endless.body = kLinks;
+    const Case cases[] = {
+        {"declared", declared},
+        {"endless", endless},
+        {"a byte over", HttpResponse::ok(links + std::string(kMiB - links.size() + 1, '\n'))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer server([&](const HttpRequest&) { return c.answer; });
+        fetchFailing(server.url("/sub"));
+        EXPECT_EQ(failure, Failure::Message);
+        EXPECT_EQ(failureText,
+                  "Exception: The subscription is larger than 1 MB and was not loaded");
+        EXPECT_EQ(server.requests().size(), 1U);
+    }
+    LocalHttpServer server([&](const HttpRequest&) { return HttpResponse::ok(links); });
+    EXPECT_GT(fetch(server.url("/sub")).servers.size(), 20000U);
+}
+
+// Compressed answers are read; one that unpacks to far more than was sent (or is broken) is
+// refused by the HTTP client, and that is no subscription without servers.
+TEST_F(SubscriptionServiceTest, CompressedAnswersAndBombs) {
+    HttpResponse compressed = HttpResponse::ok(gzip(kLinks), {{"Content-Encoding", "gzip"}});
+    LocalHttpServer plain([&](const HttpRequest&) { return compressed; });
+    EXPECT_EQ(fetch(plain.url("/sub")).servers.size(), 2U);
+
+    HttpResponse bomb =
+        HttpResponse::ok(gzip(std::string(size_t{64} << 20, '\n')), {{"Content-Encoding", "gzip"}});
+    HttpResponse broken = HttpResponse::ok(compressed.body.substr(0, 12) + "garbage garbage",
+                                           {{"Content-Encoding", "gzip"}});
+    for (const HttpResponse& answer : {bomb, broken}) {
+        LocalHttpServer server([&](const HttpRequest&) { return answer; });
+        fetchFailing(server.url("/sub"));
+        EXPECT_EQ(failure, Failure::Message);
+        EXPECT_EQ(failureText,
+                  "Exception: The subscription's compressed answer could not be unpacked");
     }
 }
 
