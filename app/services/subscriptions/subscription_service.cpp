@@ -77,7 +77,7 @@ std::string durationText(std::chrono::milliseconds duration) {
     return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
 }
 
-// How far past the size limit Qt's network thread may read before it waits.
+// How much Qt's network thread reads ahead of ours before it waits for us to take it.
 constexpr qint64 kReadAhead = 1024 * 1024;
 
 bool isRedirect(int status) {
@@ -107,11 +107,11 @@ std::vector<ServerItem> serversOf(QByteArray body, const std::string& language) 
     return SubscriptionParser::parse(text);
 }
 
-QCoro::Task<SubscriptionResult> readResult(QNetworkReply& reply) {
+QCoro::Task<SubscriptionResult> readResult(const QNetworkReply& reply, QByteArray body) {
     SubscriptionResult result;
     // A plain function: with GCC 12, a lambda whose captures are made inside this coroutine
     // crashed when destroyed on the pool's thread.
-    result.servers = co_await QtConcurrent::run(serversOf, reply.readAll(), Lang::code());
+    result.servers = co_await QtConcurrent::run(serversOf, std::move(body), Lang::code());
     if (result.servers.empty()) {
         throw MessageError(tr("В подписке нет серверов", "No servers in the subscription"));
     }
@@ -182,7 +182,8 @@ QCoro::Task<SubscriptionResult> SubscriptionService::_fetch(std::string url,
         // sends a request of the chain twice.
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);
-        const ReplyPtr reply = co_await _get(request, deadline);
+        Answer answer = co_await _get(request, deadline);
+        const ReplyPtr& reply = answer.reply;
 
         const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (isRedirect(code) && reply->hasRawHeader("Location")) {
@@ -202,53 +203,58 @@ QCoro::Task<SubscriptionResult> SubscriptionService::_fetch(std::string url,
             throw MessageError(tr("Не удалось распаковать сжатый ответ подписки",
                                   "The subscription's compressed answer could not be unpacked"));
         }
-        co_return co_await readResult(*reply);
+        co_return co_await readResult(*reply, std::move(answer.body));
     }
 }
 
-QCoro::Task<SubscriptionService::ReplyPtr> SubscriptionService::_get(QNetworkRequest request,
-                                                                     QDeadlineTimer deadline) {
+QCoro::Task<SubscriptionService::Answer> SubscriptionService::_get(QNetworkRequest request,
+                                                                   QDeadlineTimer deadline) {
     ReplyPtr reply(manager_.get(request));
+    QNetworkReply* raw = reply.get();
     // A timer of our own rather than Qt's transfer timeout, which restarts with every byte
     // received. It is the reply's child: abort() resumes this coroutine from inside the
     // timer's signal, so the timer must outlive the coroutine's frame.
     const auto timedOut = std::make_shared<bool>(false);
-    auto* timer = new QTimer(reply.get());
+    auto* timer = new QTimer(raw);
     timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, reply.get(), [timedOut, raw = reply.get()] {
+    QObject::connect(timer, &QTimer::timeout, raw, [timedOut, raw] {
         *timedOut = true;
         raw->abort();
     });
     // Zero once the deadline has passed: the timer then fires at once.
     timer->start(std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
 
-    // Stopped as soon as the answer says or shows that it is over the limit.
+    // The body is taken as it arrives, so Qt holds little of it, and the exchange stops as soon
+    // as the answer says or shows that it is over the limit.
     const qint64 limit = qint64{options_.maxBodyMiB} * 1024 * 1024;
     const auto tooLarge = std::make_shared<bool>(false);
-    auto stopOver = [tooLarge, limit, raw = reply.get()](qint64 bytes) {
-        if (bytes > limit && !*tooLarge) {
+    const auto body = std::make_shared<QByteArray>();
+    auto take = [tooLarge, body, limit, raw] {
+        if (*tooLarge) {
+            return;
+        }
+        if (body->size() + raw->bytesAvailable() > limit) {
+            *tooLarge = true;
+            raw->abort();
+            return;
+        }
+        body->append(raw->readAll());
+    };
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [tooLarge, limit, raw] {
+        bool known = false;
+        const qint64 declared =
+            raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && declared > limit && !*tooLarge) {
             *tooLarge = true;
             raw->abort();
         }
-    };
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(),
-                     [stopOver, raw = reply.get()] {
-                         bool known = false;
-                         const qint64 declared =
-                             raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-                         if (known) {
-                             stopOver(declared);
-                         }
-                     });
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-                     [stopOver](qint64 received, qint64) { stopOver(received); });
-    // Qt's network thread reads ahead of this one; a bounded buffer makes it wait for us. It
-    // holds more than the limit, so that an answer over it shows itself.
-    reply->setReadBufferSize(limit + kReadAhead);
+    });
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, take);
+    reply->setReadBufferSize(kReadAhead);
 
-    QNetworkReply* pending = reply.get();
-    co_await pending;
+    co_await raw;
     timer->stop();
+    take();
 
     if (*tooLarge) {
         const std::string size = std::to_string(options_.maxBodyMiB);
@@ -263,7 +269,7 @@ QCoro::Task<SubscriptionService::ReplyPtr> SubscriptionService::_get(QNetworkReq
     if (!status.isValid() || !isStatusError(reply->error())) {
         throwTransportError(*reply);
     }
-    co_return reply;
+    co_return Answer{std::move(reply), std::move(*body)};
 }
 
 }  // namespace zelvan

@@ -64,11 +64,17 @@ private:
         void operator()(QNetworkReply* reply) const;
     };
     using ReplyPtr = std::unique_ptr<QNetworkReply, LaterDeleter>;
+    // A finished exchange: the reply for its status and headers, and the body read from it.
+    struct Answer {
+        ReplyPtr reply;
+        QByteArray body;
+    };
 
     QCoro::Task<SubscriptionResult> _fetch(std::string url, std::string userAgent);
-    // One GET that must finish before `deadline`. Returns the reply once an HTTP answer has
-    // arrived, whatever its status; throws the HttpError kinds otherwise.
-    QCoro::Task<ReplyPtr> _get(QNetworkRequest request, QDeadlineTimer deadline);
+    // One GET that must finish before `deadline`. Returns the answer once it has arrived,
+    // whatever its status; throws AnswerTooLargeError past the size limit and the HttpError
+    // kinds otherwise.
+    QCoro::Task<Answer> _get(QNetworkRequest request, QDeadlineTimer deadline);
 
     DeviceInfo deviceInfo_;
     std::string hwid_;
