@@ -55,12 +55,8 @@ Subscription Subscription::fromJson(const Json& object) {
     return sub;
 }
 
-Json Subscription::toJson() const {
-    using models::textOrNull;
-    Json serverList = Json::array();
-    for (const ServerItem& server : servers) {
-        serverList.push_back(server.toJson());
-    }
+// The record's fields before its servers and after them, in the order they are written.
+Json Subscription::fieldsBeforeServers() const {
     Json object = Json::object();
     json::reserve(object, 13);
     object["id"] = id;
@@ -72,19 +68,54 @@ Json Subscription::toJson() const {
     object["download"] = download;
     object["total"] = total;
     object["updatedAt"] = dateOrNull(updatedAt);
-    object["servers"] = std::move(serverList);
+    return object;
+}
+
+Json Subscription::fieldsAfterServers() const {
+    using models::textOrNull;
+    Json object = Json::object();
+    json::reserve(object, 3);
     object["announce"] = textOrNull(announce);
     object["supportUrl"] = textOrNull(supportUrl);
     object["provider"] = provider ? provider->toJson() : Json(nullptr);
     return object;
 }
 
-std::string Subscription::encodeList(const std::vector<Subscription>& list) {
-    Json array = Json::array();
-    for (const Subscription& sub : list) {
-        array.push_back(sub.toJson());
+Json Subscription::toJson() const {
+    Json object = fieldsBeforeServers();
+    Json& serverList = object["servers"] = Json::array();
+    for (const ServerItem& server : servers) {
+        serverList.push_back(server.toJson());
     }
-    return json::compact(array);
+    Json after = fieldsAfterServers();
+    for (auto& [key, value] : after.items()) {
+        object[key] = std::move(value);
+    }
+    return object;
+}
+
+// Written piece by piece, byte for byte what one document would give: a long list never exists
+// as a document beside its records (a document costs about ten times the text).
+std::string Subscription::encodeList(const std::vector<Subscription>& list) {
+    std::string out = "[";
+    for (const Subscription& sub : list) {
+        if (out.size() > 1) {
+            out += ',';
+        }
+        std::string before = json::compact(sub.fieldsBeforeServers());
+        out.append(before, 0, before.size() - 1);  // without its closing brace
+        out += ",\"servers\":[";
+        for (std::size_t i = 0; i < sub.servers.size(); ++i) {
+            if (i > 0) {
+                out += ',';
+            }
+            out += json::compact(sub.servers[i].toJson());
+        }
+        out += "],";
+        const std::string after = json::compact(sub.fieldsAfterServers());
+        out.append(after, 1);  // without its opening brace
+    }
+    return out + "]";
 }
 
 std::vector<Subscription> Subscription::decodeList(const std::optional<std::string>& text,

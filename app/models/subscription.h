@@ -49,6 +49,10 @@ struct Subscription {
     bool isLocalGroup() const { return url.empty(); }
 
     bool operator==(const Subscription&) const = default;
+
+private:
+    Json fieldsBeforeServers() const;
+    Json fieldsAfterServers() const;
 };
 
 // ISO-8601 text of a date (as stored), absent for anything that is not such a text.

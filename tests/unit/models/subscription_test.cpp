@@ -67,6 +67,26 @@ TEST(Subscription, ListRoundTripIsExact) {
     EXPECT_THAT(text, ::testing::HasSubstr(R"("expiresAt":"2026-01-01T00:00:00.123Z")"));
 }
 
+// The list is written piece by piece; it must be the very text one document of it gives,
+// including text that is not UTF-8 (replaced) and characters that need escapes.
+TEST(Subscription, ListIsWrittenAsItsDocumentWouldBe) {
+    Subscription local;
+    local.id = "local";
+    Subscription odd = fullSubscription();
+    odd.name = "quote \" slash \\ tab \t bad \xff\xfe end";
+    odd.servers.emplace_back("\x01\n", std::string("vless://\xc3"));
+    odd.servers.back().description = "}],{\"servers\":[";
+    const std::vector<std::vector<Subscription>> lists = {
+        {}, {local}, {fullSubscription(), local, odd}, {odd, odd}};
+    for (const std::vector<Subscription>& list : lists) {
+        Json document = Json::array();
+        for (const Subscription& sub : list) {
+            document.push_back(sub.toJson());
+        }
+        EXPECT_EQ(Subscription::encodeList(list), json::compact(document));
+    }
+}
+
 TEST(Subscription, DecodeListYieldsEmptyOnAnyError) {
     const std::optional<std::string> texts[] = {
         std::nullopt,
