@@ -288,8 +288,10 @@ Json ConfigBuilder::base(const ServerItem& server) {
         fail("the server has neither a configuration nor a link");
     }
     Json config = shareLinkConfig(*server.link);
-    _fixHttpUpgrade(config, *server.link);
-    _applyFinalMask(config, *server.link);
+    // The repairs read the link's parameters as the converter did.
+    const std::string link = normalizedShareLink(*server.link);
+    _fixHttpUpgrade(config, link);
+    _applyFinalMask(config, link);
     _fixLinkStream(config);
     return config;
 }

@@ -1,5 +1,6 @@
 #include "core/links/share_link.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -17,25 +18,66 @@ namespace zelvan {
 namespace {
 
 using share_link::failInvalidUrl;
-using share_link::kDefaultPort;
+using share_link::failUnsupported;
+using share_link::failUnsupportedTransport;
 using share_link::kUserLevel;
 using share_link::nonEmpty;
 using share_link::orNull;
 using share_link::proxyOutbound;
 using share_link::SecurityInput;
+using share_link::serverAddress;
 using share_link::TransportInput;
+
+bool isDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The URI reader refuses a port that is not a number up to 65535; that gets its own message.
+bool hasUnreadablePort(std::string_view link) {
+    const std::size_t separator = link.find("://");
+    if (separator == std::string_view::npos) {
+        return false;
+    }
+    std::string_view authority = link.substr(separator + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+        authority.remove_prefix(at + 1);
+    }
+    std::size_t colon = 0;
+    if (authority.starts_with('[')) {
+        colon = authority.find(']');
+        if (colon == std::string_view::npos || ++colon >= authority.size() ||
+            authority[colon] != ':') {
+            return false;
+        }
+    } else {
+        colon = authority.find(':');
+        if (colon == std::string_view::npos) {
+            return false;
+        }
+    }
+    const std::string_view port = authority.substr(colon + 1);
+    if (port.empty()) {
+        return false;
+    }
+    return !isDigits(port) || text::parseInt(port).value_or(65536) > 65535;
+}
 
 uri::Uri parseUrl(std::string_view link) {
     std::optional<uri::Uri> uri = uri::parse(link);
     if (!uri) {
+        if (hasUnreadablePort(link)) {
+            share_link::failPort();
+        }
         failInvalidUrl();
     }
     return std::move(*uri);
 }
 
-bool isBase64Char(char c) {
+// What Base64 credentials and the plain "method:key1:key2" of Shadowsocks 2022 are made of.
+bool isCredentialChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '/' || c == '-' || c == '_' || c == '=';
+           c == '/' || c == '-' || c == '_' || c == '=' || c == ':';
 }
 
 // Standard-alphabet Base64 user info may hold "/", which would otherwise end the authority and
@@ -48,7 +90,7 @@ uri::Uri parseWithBase64UserInfo(std::string_view link, std::string_view prefix)
         const std::string_view userInfo = head.substr(0, at);
         bool base64 = userInfo.find('/') != std::string_view::npos;
         for (const char c : userInfo) {
-            base64 = base64 && isBase64Char(c);
+            base64 = base64 && isCredentialChar(c);
         }
         if (base64) {
             uri::Uri uri = parseUrl(std::string(prefix) + std::string(rest.substr(at + 1)));
@@ -120,8 +162,6 @@ TransportInput transportFrom(const Query& query) {
     in.host = query.get("host");
     in.path = query.get("path");
     in.seed = query.get("seed");
-    in.quicSecurity = query.get("quicSecurity");
-    in.key = query.get("key");
     in.mode = query.get("mode");
     in.serviceName = query.get("serviceName");
     in.extra = jsonObject(query.get("extra"));
@@ -163,12 +203,26 @@ Json linkStream(const Query& query, const SecurityDefaults& defaults) {
     return stream;
 }
 
+// The server of a URL-form link, checked: the core needs both.
+std::string addressOf(const uri::Uri& uri) {
+    return serverAddress(uri.host);
+}
+
 int portOf(const uri::Uri& uri) {
-    return uri.port.value_or(kDefaultPort);
+    return share_link::serverPort(uri.port ? std::optional<std::int64_t>(*uri.port) : std::nullopt);
+}
+
+Json textList(const std::string& text) {
+    Json list = Json::array();
+    for (std::string& piece : text::split(text, ",")) {
+        list.push_back(std::move(piece));
+    }
+    return list;
 }
 
 Json vlessOutbound(const uri::Uri& uri) {
     const Query query(uri);
+    share_link::requireCurrentFlow(query.get("flow"));
     Json user = Json::object();
     user["id"] = orNull(uri.userInfo);
     user["security"] = "auto";
@@ -176,7 +230,7 @@ Json vlessOutbound(const uri::Uri& uri) {
     user["encryption"] = query.get("encryption").value_or("none");
     user["flow"] = query.get("flow").value_or("");
     Json server = Json::object();
-    server["address"] = uri.host;
+    server["address"] = addressOf(uri);
     server["port"] = portOf(uri);
     server["users"] = Json::array({std::move(user)});
     return proxyOutbound("vless", Json::object({{"vnext", Json::array({std::move(server)})}}),
@@ -185,8 +239,9 @@ Json vlessOutbound(const uri::Uri& uri) {
 
 Json trojanOutbound(const uri::Uri& uri) {
     const Query query(uri);
+    share_link::requireCurrentFlow(query.get("flow"));
     Json server = Json::object();
-    server["address"] = uri.host;
+    server["address"] = addressOf(uri);
     server["method"] = "chacha20-poly1305";
     server["ota"] = false;
     server["password"] = orNull(decodedUserInfo(uri));
@@ -212,38 +267,143 @@ std::pair<std::string, std::string> splitAtColon(const std::string& text) {
     return {text.substr(0, colon), text.substr(colon + 1)};
 }
 
-// Method and password of a Shadowsocks link: Base64 of "method:password", or that text written
-// plainly with percent escapes.
+// Base64 of UTF-8 text, padded or not, in either alphabet.
+std::optional<std::string> base64Text(std::string_view text) {
+    const std::optional<std::string> bytes = base64::decode(base64::padded(text));
+    return bytes ? text::decodeUtf8Strict(*bytes) : std::nullopt;
+}
+
+// Method and password of a Shadowsocks link: Base64 of "method:password" (its "=" may be
+// percent-escaped), or that text written plainly with percent escapes. A 2022 cipher's
+// password may itself hold ":" ("key1:key2" for several keys); it stays whole.
 std::pair<std::string, std::string> ssCredentials(const std::optional<std::string>& userInfo) {
     const std::pair<std::string, std::string> none{"none", ""};
     if (!userInfo || userInfo->empty()) {
         return none;
     }
-    if (const auto bytes = base64::decode(base64::padded(*userInfo))) {
-        if (const auto decoded = text::decodeUtf8Strict(*bytes)) {
-            return splitAtColon(*decoded);
-        }
+    if (const auto decoded = base64Text(*userInfo)) {
+        return splitAtColon(*decoded);
+    }
+    const std::string plain = uri::decodeComponent(*userInfo).value_or(*userInfo);
+    if (const auto decoded = base64Text(plain)) {
+        return splitAtColon(*decoded);
     }
     // Base64 never holds ":", so only the plain form does.
-    const std::string plain = uri::decodeComponent(*userInfo).value_or(*userInfo);
     if (plain.find(':') == std::string::npos) {
         return none;
     }
     return splitAtColon(plain);
 }
 
+// A SIP003 plugin value: "name;key=value;flag", with "\" escaping the next character.
+class PluginOptions {
+public:
+    explicit PluginOptions(std::string_view text) {
+        std::string key;
+        std::string value;
+        bool inValue = false;
+        bool first = true;
+        const auto finish = [&] {
+            if (first) {
+                name_ = text::trim(key);
+                first = false;
+            } else if (!key.empty()) {
+                options_.emplace_back(std::move(key), std::move(value));
+            }
+            key.clear();
+            value.clear();
+            inValue = false;
+        };
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            char c = text[i];
+            if (c == '\\' && i + 1 < text.size()) {
+                c = text[++i];
+            } else if (c == ';') {
+                finish();
+                continue;
+            } else if (c == '=' && !inValue && !first) {
+                inValue = true;
+                continue;
+            }
+            (inValue ? value : key).push_back(c);
+        }
+        finish();
+    }
+
+    const std::string& name() const { return name_; }
+
+    // The first option of that name; a flag without "=" has an empty value.
+    std::optional<std::string> get(std::string_view key) const {
+        for (const auto& [optionKey, value] : options_) {
+            if (optionKey == key) {
+                return value;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::string name_;
+    std::vector<std::pair<std::string, std::string>> options_;
+};
+
+// The stream a Shadowsocks plugin stands for. The core has no plugins, but its own transports
+// speak what simple-obfs in HTTP mode and v2ray-plugin in WebSocket mode speak; any other
+// plugin is refused rather than left out, which would leave a server that never answers.
+Json ssPluginStream(const PluginOptions& plugin, const std::string& address) {
+    Json stream = share_link::streamTemplate();
+    TransportInput transport;
+    SecurityInput security;
+    const std::string& name = plugin.name();
+    if (name == "obfs-local" || name == "simple-obfs") {
+        const std::string mode = plugin.get("obfs").value_or("");
+        if (mode != "http") {
+            failUnsupported("the Shadowsocks plugin's obfs mode \"" + mode + "\" is not supported");
+        }
+        transport.name = "tcp";
+        transport.headerType = "http";
+        // An HTTP request needs a Host; without one given, the server's own name is it.
+        transport.host = nonEmpty(plugin.get("obfs-host")).value_or(address);
+    } else if (name == "v2ray-plugin") {
+        const std::string mode = plugin.get("mode").value_or("websocket");
+        if (mode == "quic") {
+            failUnsupportedTransport();
+        }
+        if (mode != "websocket") {
+            failUnsupported("the Shadowsocks plugin's mode \"" + mode + "\" is not supported");
+        }
+        transport.name = "ws";
+        transport.host = plugin.get("host");
+        transport.path = nonEmpty(plugin.get("path"));
+        security.security = plugin.get("tls") ? "tls" : "";
+    } else {
+        failUnsupported("the Shadowsocks plugin \"" + name + "\" is not supported");
+    }
+    const std::string serverName = share_link::applyTransport(stream, transport);
+    share_link::applySecurity(stream, security, serverName);
+    return stream;
+}
+
 Json ssOutbound(const uri::Uri& uri) {
     const Query query(uri);
     auto [method, password] = ssCredentials(uri.userInfo);
+    std::string address = addressOf(uri);
+    const int port = portOf(uri);
+    Json stream;
+    if (const auto plugin = query.nonEmptyValue("plugin")) {
+        stream = ssPluginStream(PluginOptions(*plugin), address);
+    } else if (query.empty()) {
+        stream = share_link::streamTemplate();
+    } else {
+        stream = linkStream(query, {"", std::nullopt, std::nullopt});
+    }
     Json server = Json::object();
-    server["address"] = uri.host;
+    server["address"] = std::move(address);
     server["method"] = std::move(method);
     server["ota"] = false;
     server["password"] = std::move(password);
-    server["port"] = portOf(uri);
+    server["port"] = port;
     server["level"] = kUserLevel;
-    Json stream = query.empty() ? share_link::streamTemplate()
-                                : linkStream(query, {"", std::nullopt, std::nullopt});
     return proxyOutbound("shadowsocks",
                          Json::object({{"servers", Json::array({std::move(server)})}}),
                          std::move(stream));
@@ -253,9 +413,12 @@ Json socksOutbound(const uri::Uri& uri) {
     Json user = Json::object();
     user["level"] = kUserLevel;
     if (uri.userInfo && !uri.userInfo->empty()) {
-        const std::optional<std::string> bytes = base64::decode(*uri.userInfo);
+        // Base64 of "user:pass", padded or not; Base64 never holds ":", so user info with one
+        // is the pair written plainly, percent-escaped.
         const std::optional<std::string> decoded =
-            bytes ? text::decodeUtf8Strict(*bytes) : std::nullopt;
+            uri.userInfo->find(':') != std::string::npos
+                ? uri::decodeComponent(*uri.userInfo).value_or(*uri.userInfo)
+                : base64Text(*uri.userInfo);
         if (!decoded) {
             throw LinkError(LinkError::Kind::Format, "socks user info is not Base64 of UTF-8 text");
         }
@@ -267,7 +430,7 @@ Json socksOutbound(const uri::Uri& uri) {
         user["pass"] = decoded->substr(colon + 1);
     }
     Json server = Json::object();
-    server["address"] = uri.host;
+    server["address"] = addressOf(uri);
     server["level"] = kUserLevel;
     server["method"] = "chacha20-poly1305";
     server["ota"] = false;
@@ -286,15 +449,37 @@ Json socksOutbound(const uri::Uri& uri) {
     return outbound;
 }
 
-Json hysteriaOutbound(const uri::Uri& uri, int version) {
+// The finalmask of a hysteria2 link: the "fm" object when given, which says it all, else the
+// Salamander obfuscation that "obfs" and "obfs-password" ask for.
+Json hysteriaFinalMask(const Query& query) {
+    if (std::optional<Json> mask = jsonObject(query.get("fm"))) {
+        return std::move(*mask);
+    }
+    const std::optional<std::string> obfs = query.nonEmptyValue("obfs");
+    if (!obfs) {
+        return Json();
+    }
+    if (*obfs != "salamander") {
+        failUnsupported("hysteria2 obfuscation \"" + *obfs + "\" is not supported");
+    }
+    Json salamander = Json::object();
+    salamander["type"] = "salamander";
+    salamander["settings"] = Json::object({{"password", query.get("obfs-password").value_or("")}});
+    return Json::object({{"udp", Json::array({std::move(salamander)})}});
+}
+
+Json hysteria2Outbound(const uri::Uri& uri) {
+    constexpr int kVersion = 2;
     const Query query(uri);
     Json settings = Json::object();
-    settings["address"] = uri.host;
+    settings["address"] = addressOf(uri);
     settings["port"] = portOf(uri);
-    settings["version"] = version;
+    settings["version"] = kVersion;
 
     Json tls = Json::object();
     tls["serverName"] = orNull(query.nonEmptyValue("sni"));
+    const std::optional<std::string> alpn = query.nonEmptyValue("alpn");
+    tls["alpn"] = alpn ? textList(*alpn) : Json();
     tls["fingerprint"] = orNull(query.nonEmptyValue("fp"));
     tls["pinnedPeerCertSha256"] = orNull(query.firstNonEmpty("pcs", "pinSHA256"));
     tls["verifyPeerCertByName"] = orNull(query.nonEmptyValue("vcn"));
@@ -306,7 +491,7 @@ Json hysteriaOutbound(const uri::Uri& uri, int version) {
         }
     }
     Json hysteria = Json::object();
-    hysteria["version"] = version;
+    hysteria["version"] = kVersion;
     hysteria["auth"] = orNull(decodedUserInfo(uri));
     hysteria["udpIdleTimeout"] = idleTimeout ? Json(*idleTimeout) : Json();
     hysteria["masquerade"] = jsonObject(query.get("masquerade")).value_or(Json());
@@ -317,7 +502,7 @@ Json hysteriaOutbound(const uri::Uri& uri, int version) {
     stream["security"] = query.get("security").value_or("tls");
     stream["tlsSettings"] = std::move(tls);
     stream["hysteriaSettings"] = std::move(hysteria);
-    stream["finalmask"] = jsonObject(query.get("fm")).value_or(Json());
+    stream["finalmask"] = hysteriaFinalMask(query);
 
     Json outbound = Json::object();
     json::reserve(outbound, 5);
@@ -356,6 +541,14 @@ Json proxyFor(std::string_view link) {
     }
     if (scheme == "ss") {
         requirePrefix("ss://");
+        // Base64 of "method:password" and no server after it: the host would be that Base64.
+        const std::string_view rest = link.substr(separator + 3);
+        const std::string_view body = rest.substr(0, rest.find_first_of("?#"));
+        if (const auto decoded = base64Text(body); decoded &&
+                                                   body.find('@') == std::string_view::npos &&
+                                                   decoded->find(':') != std::string::npos) {
+            serverAddress("");
+        }
         return ssOutbound(parseWithBase64UserInfo(link, "ss://"));
     }
     if (scheme == "socks") {
@@ -363,10 +556,11 @@ Json proxyFor(std::string_view link) {
         return socksOutbound(parseWithBase64UserInfo(link, "socks://"));
     }
     if (scheme == "hysteria" || scheme == "hy") {
-        return hysteriaOutbound(parseUrl(link), 1);
+        // Version 1: the current core speaks only version 2.
+        failUnsupportedTransport();
     }
     if (scheme == "hysteria2" || scheme == "hy2") {
-        return hysteriaOutbound(parseUrl(link), 2);
+        return hysteria2Outbound(parseUrl(link));
     }
     failInvalidUrl();
 }
@@ -421,10 +615,47 @@ const Json& fixedTemplate() {
 
 }  // namespace
 
+std::string normalizedShareLink(std::string_view link) {
+    constexpr std::string_view kVmess = "vmess://";
+    constexpr std::string_view kSs = "ss://";
+    if (link.starts_with(kVmess)) {
+        // The Base64 never holds "#": what follows it is a name some writers add.
+        return std::string(link.substr(0, link.find('#')));
+    }
+    std::string text(link);
+    // Links copied out of HTML keep "&amp;" between their query items.
+    const std::size_t question = text.find('?');
+    if (question != std::string::npos) {
+        const std::size_t end = std::min(text.find('#', question), text.size());
+        const std::string query = text.substr(question, end - question);
+        if (query.find("&amp;") != std::string::npos) {
+            text.replace(question, end - question, text::replaceAll(query, "&amp;", "&"));
+        }
+    }
+    if (text.starts_with(kSs)) {
+        // The older form: Base64 of "method:password@host:port" (the password may hold "@").
+        const std::string_view rest = std::string_view(text).substr(kSs.size());
+        const std::string_view body = rest.substr(0, rest.find_first_of("?#"));
+        if (!body.empty() && body.find('@') == std::string_view::npos) {
+            std::optional<std::string> decoded = base64Text(body);
+            if (!decoded && body.find('%') != std::string_view::npos) {
+                decoded = base64Text(uri::decodeComponent(body).value_or(""));
+            }
+            const std::size_t at = decoded ? decoded->rfind('@') : std::string::npos;
+            if (at != std::string::npos) {
+                return std::string(kSs) +
+                       base64::encodeUrlSafe(decoded->substr(0, at), /*padded=*/false) + "@" +
+                       decoded->substr(at + 1) + std::string(rest.substr(body.size()));
+            }
+        }
+    }
+    return text;
+}
+
 Json shareLinkConfig(std::string_view link) {
     // Pruning is local to each value, so the proxy outbound is pruned alone (it always keeps
     // its tag and protocol) and placed into the pruned template.
-    Json proxy = proxyFor(link);
+    Json proxy = proxyFor(normalizedShareLink(link));
     json::prune(proxy);
     Json config = fixedTemplate();
     auto& outbounds = config["outbounds"].get_ref<Json::array_t&>();

@@ -15,10 +15,12 @@ namespace zelvan {
 class LinkError : public std::runtime_error {
 public:
     enum class Kind {
-        InvalidArgument,  // unknown scheme, wrong prefix, unreadable URI or vmess payload
+        InvalidArgument,  // unknown scheme, wrong prefix, unreadable URI or vmess payload, no
+                          // usable server address or port
         Type,             // a vmess field of the wrong JSON type
         Format,           // socks user info that is not Base64 or UTF-8
         Range,            // socks user info without ":"
+        Unsupported,      // a transport, flow, plugin or obfuscation the core cannot run
     };
     LinkError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
     Kind kind() const { return kind_; }
@@ -26,6 +28,11 @@ public:
 private:
     Kind kind_;
 };
+
+// The link as the readers take it: "&amp;" between query items read as "&", a vmess link's
+// "#name" cut off, a Shadowsocks link written wholly in Base64 spelled out. The configuration
+// builder reads the link's parameters from this text too.
+std::string normalizedShareLink(std::string_view link);
 
 // The full configuration for `link`: the proxy outbound plus the fixed template, pruned of
 // nulls and empties. Throws LinkError.

@@ -3,11 +3,70 @@
 #include <utility>
 
 #include "core/links/share_link.h"
+#include "text/uri.h"
 
 namespace zelvan::share_link {
 
 void failInvalidUrl() {
     throw LinkError(LinkError::Kind::InvalidArgument, "url is invalid");
+}
+
+void failUnsupportedTransport() {
+    throw LinkError(LinkError::Kind::Unsupported, "this transport is not supported by the core");
+}
+
+void failUnsupported(const std::string& message) {
+    throw LinkError(LinkError::Kind::Unsupported, message);
+}
+
+std::string serverAddress(std::string address) {
+    if (address.empty()) {
+        throw LinkError(LinkError::Kind::InvalidArgument, "the server address is missing");
+    }
+    const auto unusable = [](std::string_view text) {
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte <= 0x20 || byte == 0x7F) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // A host is never percent-decoded on its way to the core, but an escaped space or NUL is
+    // just as unreachable as a written one.
+    const bool escaped = address.find('%') != std::string::npos;
+    if (unusable(address) ||
+        (escaped && unusable(uri::decodeComponent(address).value_or(address)))) {
+        throw LinkError(LinkError::Kind::InvalidArgument,
+                        "the server address holds a space or a control character");
+    }
+    return address;
+}
+
+int serverPort(std::optional<std::int64_t> port) {
+    if (!port) {
+        return kDefaultPort;
+    }
+    if (*port < 1 || *port > 65535) {
+        failPort();
+    }
+    return static_cast<int>(*port);
+}
+
+void failPort() {
+    throw LinkError(LinkError::Kind::InvalidArgument,
+                    "the port must be a whole number from 1 to 65535");
+}
+
+void requireCurrentFlow(const std::optional<std::string>& flow) {
+    constexpr std::string_view kFamily = "xtls-rprx-";
+    if (!flow || !flow->starts_with(kFamily)) {
+        return;
+    }
+    const std::string_view kind = std::string_view(*flow).substr(kFamily.size());
+    if (kind != "vision" && kind != "vision-udp443") {
+        failUnsupportedTransport();
+    }
 }
 
 Json orNull(const std::optional<std::string>& value) {

@@ -1,6 +1,7 @@
 #pragma once
 // Pieces every share-link scheme reader shares.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,25 @@ inline constexpr int kUserLevel = 8;
 
 // The one error for links that cannot be read at all.
 [[noreturn]] void failInvalidUrl();
+
+// Links the current core cannot run: a transport or flow it dropped.
+[[noreturn]] void failUnsupportedTransport();
+
+// Something else of the link the core cannot run; `message` says what.
+[[noreturn]] void failUnsupported(const std::string& message);
+
+// The server's address as written in the link. Throws when it is empty or holds white space or
+// a control character (also when percent-escaped): the core could never reach it.
+std::string serverAddress(std::string address);
+
+// The port as written in the link, which may leave it out (443). Throws unless it is a whole
+// number from 1 to 65535.
+int serverPort(std::optional<std::int64_t> port);
+[[noreturn]] void failPort();
+
+// Throws for a flow of the retired XTLS family ("xtls-rprx-direct", "-origin", "-splice" and
+// their "-udp443" forms); the vision flows and any other value pass.
+void requireCurrentFlow(const std::optional<std::string>& flow);
 
 // A value or JSON null (which pruning removes).
 Json orNull(const std::optional<std::string>& value);

@@ -73,8 +73,10 @@ void applyKcp(Json& stream, const TransportInput& in) {
     kcp["congestion"] = false;
     kcp["readBufferSize"] = 1;
     kcp["writeBufferSize"] = 1;
-    kcp["header"] = Json::object({{"type", in.headerType.value_or("none")}});
-    kcp["seed"] = isEmptyText(in.seed) ? Json() : orNull(in.seed);
+    // The current core no longer reads these keys, and "none" asks for nothing: left out.
+    const std::string headerType = in.headerType.value_or("none");
+    kcp["header"] = headerType == "none" ? Json() : Json::object({{"type", headerType}});
+    kcp["seed"] = isEmptyText(in.seed) || in.seed == "none" ? Json() : orNull(in.seed);
     stream["kcpSettings"] = std::move(kcp);
 }
 
@@ -85,30 +87,6 @@ std::string applyWs(Json& stream, const TransportInput& in) {
     ws["headers"] = Json::object({{"Host", host}});
     stream["wsSettings"] = std::move(ws);
     return host;
-}
-
-std::string applyH2(Json& stream, const TransportInput& in) {
-    stream["network"] = "h2";
-    std::string serverName;
-    Json hosts = Json("");
-    if (in.host) {
-        hosts = splitList(*in.host);
-        serverName = hosts.front().get<std::string>();  // splitting never yields an empty list
-    }
-    Json h2 = Json::object();
-    h2["host"] = std::move(hosts);
-    h2["path"] = in.path ? Json(*in.path) : rootPathList();
-    // Appended after the template's keys: this transport has no slot of its own there.
-    stream["h2Setting"] = std::move(h2);
-    return serverName;
-}
-
-void applyQuic(Json& stream, const TransportInput& in) {
-    Json quic = Json::object();
-    quic["security"] = in.quicSecurity.value_or("none");
-    quic["key"] = in.key.value_or("");
-    quic["header"] = Json::object({{"type", in.headerType.value_or("none")}});
-    stream["quicSettings"] = std::move(quic);
 }
 
 std::string applyGrpc(Json& stream, const TransportInput& in) {
@@ -135,7 +113,7 @@ std::string applyXhttp(Json& stream, const TransportInput& in) {
 
 Json streamTemplate() {
     Json stream = Json::object();
-    json::reserve(stream, 16);  // the template's 13 keys and those added after them
+    json::reserve(stream, 13);
     stream["network"] = "tcp";
     stream["security"] = "";
     for (const char* key :
@@ -159,12 +137,8 @@ std::string applyTransport(Json& stream, const TransportInput& input) {
     if (name == "ws") {
         return applyWs(stream, input);
     }
-    if (name == "h2" || name == "http") {
-        return applyH2(stream, input);
-    }
-    if (name == "quic") {
-        applyQuic(stream, input);
-        return "";
+    if (name == "h2" || name == "http" || name == "quic") {
+        failUnsupportedTransport();
     }
     if (name == "grpc") {
         return applyGrpc(stream, input);
@@ -176,6 +150,9 @@ std::string applyTransport(Json& stream, const TransportInput& input) {
 }
 
 void applySecurity(Json& stream, const SecurityInput& input, const std::string& defaultServerName) {
+    if (input.security == "xtls") {
+        failUnsupportedTransport();
+    }
     stream["security"] = input.security;
     const std::string serverName = input.serverName.value_or(defaultServerName);
     if (input.security == "tls") {

@@ -12,12 +12,10 @@ namespace zelvan::share_link {
 // What the link says about its transport. Absent values take the transport's defaults.
 struct TransportInput {
     std::string name = "tcp";
-    std::optional<std::string> headerType;  // also the header type of KCP and QUIC
+    std::optional<std::string> headerType;  // also the header type of KCP
     std::optional<std::string> host;
     std::optional<std::string> path;
     std::optional<std::string> seed;
-    std::optional<std::string> quicSecurity;
-    std::optional<std::string> key;
     std::optional<std::string> mode;  // gRPC multi mode, XHTTP mode
     std::optional<std::string> serviceName;
     std::optional<Json> extra;  // an object when present
@@ -40,10 +38,12 @@ struct SecurityInput {
 // that whatever the steps fill keeps one fixed order.
 Json streamTemplate();
 
-// Writes the network and the transport's settings; returns the default server name.
+// Writes the network and the transport's settings; returns the default server name. Throws
+// LinkError for a transport the core no longer has (HTTP/2, QUIC).
 std::string applyTransport(Json& stream, const TransportInput& input);
 
-// Writes the security value and, for "tls" and "reality", their settings.
+// Writes the security value and, for "tls" and "reality", their settings. Throws LinkError
+// for "xtls", which the core no longer has.
 void applySecurity(Json& stream, const SecurityInput& input, const std::string& defaultServerName);
 
 }  // namespace zelvan::share_link

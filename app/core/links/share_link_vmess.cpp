@@ -46,6 +46,19 @@ std::optional<std::int64_t> intField(const Json& object, std::string_view key) {
     return text ? text::parseInt(*text) : std::nullopt;
 }
 
+// "port" as a number or its text; absent or empty means the default.
+int port(const Json& object) {
+    const std::optional<std::string> text = nonEmpty(looseField(object, "port"));
+    if (!text) {
+        return serverPort(std::nullopt);
+    }
+    const std::optional<std::int64_t> number = text::parseInt(*text);
+    if (!number) {
+        failPort();
+    }
+    return serverPort(number);
+}
+
 // The first of several keys with a non-empty value.
 std::optional<std::string> firstNonEmptyField(const Json& object,
                                               std::initializer_list<std::string_view> keys) {
@@ -69,21 +82,16 @@ Json vmessOutbound(std::string_view payload) {
     }
     const Json& fields = *parsed;
 
-    const std::optional<std::string> network = textField(fields, "net");
-    if (!network) {
-        failType("net");
-    }
     const std::optional<std::string> type = textField(fields, "type");
     const std::optional<std::string> host = textField(fields, "host");
     const std::optional<std::string> path = textField(fields, "path");
     TransportInput transport;
-    transport.name = *network;
+    // Writers leave "net" out for plain TCP.
+    transport.name = textField(fields, "net").value_or("tcp");
     transport.headerType = type;
     transport.mode = type;
     transport.host = host;
-    transport.quicSecurity = host;
     transport.path = path;
-    transport.key = path;
     transport.seed = path;
     transport.serviceName = path;
 
@@ -95,6 +103,10 @@ Json vmessOutbound(std::string_view payload) {
     security.pinnedPeerCertSha256 =
         firstNonEmptyField(fields, {"pcs", "pinSHA256", "pinnedPeerCertSha256"});
     security.verifyPeerCertByName = firstNonEmptyField(fields, {"vcn", "verifyPeerCertByName"});
+    // REALITY as vless links carry it.
+    security.publicKey = looseField(fields, "pbk").value_or("");
+    security.shortId = looseField(fields, "sid").value_or("");
+    security.spiderX = looseField(fields, "spx").value_or("");
 
     Json user = Json::object();
     user["id"] = looseField(fields, "id").value_or("");
@@ -104,8 +116,8 @@ Json vmessOutbound(std::string_view payload) {
     user["encryption"] = "";
     user["flow"] = "";
     Json server = Json::object();
-    server["address"] = textField(fields, "add").value_or("");
-    server["port"] = intField(fields, "port").value_or(kDefaultPort);
+    server["address"] = serverAddress(textField(fields, "add").value_or(""));
+    server["port"] = port(fields);
     server["users"] = Json::array({std::move(user)});
 
     Json stream = share_link::streamTemplate();

@@ -7,8 +7,9 @@
 
 namespace zelvan::share_link {
 
-// The proxy outbound for a vmess payload. Throws LinkError: InvalidArgument when the payload is
-// not Base64 of a JSON object, Type for a field of the wrong type.
+// The proxy outbound for a vmess payload (the Base64 alone, without a "#name"). Throws
+// LinkError: InvalidArgument when the payload is not Base64 of a JSON object or has no usable
+// address or port, Type for a field of the wrong type, Unsupported for a retired transport.
 Json vmessOutbound(std::string_view payload);
 
 }  // namespace zelvan::share_link

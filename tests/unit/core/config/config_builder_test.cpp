@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/links/share_link.h"
+#include "text/base64.h"
 
 namespace zelvan {
 namespace {
@@ -199,6 +200,14 @@ TEST(ConfigBuilderTest, LinkStreamRepairs) {
          Json{{"serverName", "s.example"},
               {"alpn", Json::array({"h2", "http/1.1"})},
               {"fingerprint", "chrome"}}},
+        // The repairs read the link as the converter does: "&amp;" separators, a vmess name.
+        {"vless://id@example.com?type=httpupgrade&amp;host=up.example&amp;path=%2Fu",
+         "httpupgradeSettings", Json{{"host", "up.example"}, {"path", "/u"}}},
+        {"vmess://" +
+             base64::encode(
+                 R"({"add":"example.com","net":"httpupgrade","host":"up.example","path":"/u"})") +
+             "#name",
+         "httpupgradeSettings", Json{{"host", "up.example"}, {"path", "/u"}}},
         // An empty WebSocket path becomes "/"; the Host header becomes the host.
         {"vless://id@example.com?type=ws&path=&host=h.example", "wsSettings",
          Json{{"path", "/"}, {"host", "h.example"}}},
