@@ -267,6 +267,42 @@ Json tunInbound(const AppSettings& settings) {
                 {"sniffing", sniffing({"http", "tls", "quic"})}};
 }
 
+// A seller's configuration may open ways into this machine and its network besides ours: a
+// reverse bridge or portal, the core's API. They go, and so does every rule's mention of an
+// entry point that is not one of ours (the inbounds are ours alone); a rule left without one
+// goes too.
+void dropForeignEntryPoints(Json& config, std::initializer_list<std::string_view> ours) {
+    config.erase("reverse");
+    config.erase("api");
+    Json* routing = present(config, "routing");
+    Json* rules = routing != nullptr && routing->is_object() ? present(*routing, "rules") : nullptr;
+    if (rules == nullptr || !rules->is_array()) {
+        return;
+    }
+    auto isOurs = [&ours](const Json& tag) {
+        return tag.is_string() &&
+               std::find(ours.begin(), ours.end(), tag.get_ref<const std::string&>()) != ours.end();
+    };
+    Json kept = Json::array();
+    for (Json& rule : *rules) {
+        Json* tags = rule.is_object() ? present(rule, "inboundTag") : nullptr;
+        if (tags != nullptr) {
+            Json own = Json::array();
+            for (const Json& tag : tags->is_array() ? *tags : Json::array({*tags})) {
+                if (isOurs(tag)) {
+                    own.push_back(tag);
+                }
+            }
+            if (own.empty()) {
+                continue;
+            }
+            *tags = std::move(own);
+        }
+        kept.push_back(std::move(rule));
+    }
+    *rules = std::move(kept);
+}
+
 }  // namespace
 
 const std::array<std::string_view, 49>& ConfigBuilder::tunRoutes() {
@@ -647,6 +683,7 @@ std::string ConfigBuilder::forWindowsTun(const ServerItem& server, int statsPort
                                 {"sniffing", sniffing({"http", "tls"})}});
     }
     config["inbounds"] = std::move(inbounds);
+    dropForeignEntryPoints(config, {"tun", "socks-in", "http-in"});
 
     Json& rules = _rules(config);
     rules.insert(rules.begin(), Json{{"type", "field"},
@@ -668,6 +705,7 @@ std::string ConfigBuilder::forProbe(const ServerItem& server, int port,
                                            {"listen", "127.0.0.1"},
                                            {"port", port},
                                            {"settings", Json::object()}}});
+    dropForeignEntryPoints(config, {"probe"});
     config["routing"] = Json{{"rules", Json::array()}};
     config["log"] = Json{{"loglevel", "info"}, {"access", "none"}};
     return json::compact(config);

@@ -449,6 +449,34 @@ TEST(ConfigBuilderTest, JsonServerBaseIsItsOwnObjectUnrepaired) {
     EXPECT_EQ(json::compact(ConfigBuilder::base(jsonServer(text))), text);
 }
 
+// A seller's JSON cannot open a way back in: its reverse bridge and portal, its API and the
+// rules for entry points that are not ours are gone from what the core runs.
+TEST(ConfigBuilderTest, ForeignEntryPointsAreDropped) {
+    const ServerItem server = jsonServer(
+        R"({"outbounds":[{"tag":"proxy","protocol":"vless"},{"tag":"out","protocol":"freedom"}],)"
+        R"("reverse":{"bridges":[{"tag":"bridge","domain":"r.example"}]},)"
+        R"("api":{"tag":"api","services":["HandlerService"]},)"
+        R"("inbounds":[{"tag":"api","protocol":"dokodemo-door","port":10085}],)"
+        R"("routing":{"rules":[{"inboundTag":["bridge"],"outboundTag":"out"},)"
+        R"({"inboundTag":"api","outboundTag":"api"},)"
+        R"({"inboundTag":["bridge","tun"],"outboundTag":"out"},)"
+        R"({"domain":["ads.example"],"outboundTag":"out"}]}})");
+    AppSettings settings;
+    settings.localProxy = false;
+    const Json tun = *json::parse(ConfigBuilder::forWindowsTun(server, kStatsPort, settings));
+    EXPECT_FALSE(tun.contains("reverse"));
+    EXPECT_FALSE(tun.contains("api"));
+    const Json& rules = tun["routing"]["rules"];
+    ASSERT_EQ(rules.size(), 3u);  // our DNS rule first, then what is left of the seller's
+    EXPECT_EQ(json::compact(rules[1]), R"({"inboundTag":["tun"],"outboundTag":"out"})");
+    EXPECT_EQ(json::compact(rules[2]), R"({"domain":["ads.example"],"outboundTag":"out"})");
+    EXPECT_EQ(json::compact(tun["inbounds"][0]["tag"]), R"("tun")");
+
+    const Json probe = *json::parse(ConfigBuilder::forProbe(server, kProbePort, settings));
+    EXPECT_FALSE(probe.contains("reverse"));
+    EXPECT_FALSE(probe.contains("api"));
+}
+
 // The route list is the smallest set of prefixes covering IPv4 below 224.0.0.0 without the
 // private, shared, loopback and link-local ranges, in ascending order.
 TEST(ConfigBuilderTest, TunRoutesCoverExactlyThePublicUnicastSpace) {
