@@ -1,5 +1,6 @@
 #include "core/engine/probe_log_text.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -8,11 +9,15 @@
 namespace zelvan {
 namespace {
 
-// Every key whose value is a credential. "pass" is the password of a SOCKS account.
-constexpr std::array<std::string_view, 9> kSecretKeys = {
+// Every key whose value is a credential. "pass" is the password of a SOCKS account; a
+// transport's "path" often carries the seller's access token.
+constexpr std::array<std::string_view, 10> kSecretKeys = {
     "id",         "password",     "auth",      "publicKey", "shortId",
-    "privateKey", "preSharedKey", "secretKey", "pass",
+    "privateKey", "preSharedKey", "secretKey", "pass",      "path",
 };
+
+// Shorter values are left in lines: "/" or an empty short id would mask ordinary text.
+constexpr std::size_t kShortestMaskedValue = 4;
 
 bool isSecret(std::string_view key) {
     for (std::string_view secret : kSecretKeys) {
@@ -35,6 +40,23 @@ void mask(Json& value) {
     } else if (value.is_array()) {
         for (Json& item : value) {
             mask(item);
+        }
+    }
+}
+
+void collectSecrets(const Json& value, std::vector<std::string>& found) {
+    if (value.is_object()) {
+        for (const auto& [key, item] : value.items()) {
+            if (isSecret(key) && item.is_string() &&
+                item.get_ref<const std::string&>().size() >= kShortestMaskedValue) {
+                found.push_back(item.get<std::string>());
+            } else {
+                collectSecrets(item, found);
+            }
+        }
+    } else if (value.is_array()) {
+        for (const Json& item : value) {
+            collectSecrets(item, found);
         }
     }
 }
@@ -95,6 +117,28 @@ std::string maskedProbeConfig(std::string_view config) {
     } catch (const std::exception&) {
         return "";
     }
+}
+
+std::vector<std::string> secretValues(std::string_view config) {
+    std::vector<std::string> found;
+    if (const std::optional<Json> parsed = json::parse(config)) {
+        collectSecrets(*parsed, found);
+    }
+    // The longest first, so that a secret holding another is masked whole.
+    std::sort(found.begin(), found.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+std::string maskSecretValues(std::string line, const std::vector<std::string>& secrets) {
+    for (const std::string& secret : secrets) {
+        for (std::size_t at = line.find(secret); at != std::string::npos;
+             at = line.find(secret, at + 3)) {
+            line.replace(at, secret.size(), "***");
+        }
+    }
+    return line;
 }
 
 }  // namespace zelvan

@@ -171,11 +171,12 @@ QCoro::Task<bool> DesktopEngine::connectTunnel(ServerItem server, std::string na
     const auto attempt = std::make_shared<StartAttempt>();
     CoreProcess* const raw = process.get();
     coreProcess_ = process;
-    process->onLine = [this, self, attempt](const std::string& line) {
+    const auto secrets = std::make_shared<const std::vector<std::string>>(secretValues(config));
+    process->onLine = [this, self, attempt, secrets](const std::string& line) {
         if (!self) {
             return;
         }
-        _addLog(line);
+        _addLog(maskSecretValues(line, *secrets));
         if (contains(line, "already exists") || contains(line, "уже существует")) {
             attempt->adapterExists = true;
         }
@@ -267,9 +268,11 @@ QCoro::Task<std::int64_t> DesktopEngine::ping(ServerItem server) {
     const int port = _freePort();
     const auto exited = std::make_shared<bool>(false);
     const std::shared_ptr<CoreProcess> process = CoreProcess::create(executable, coreDir_);
-    process->onLine = [this, self, prefix](const std::string& line) {
+    // Known once the configuration is made, before the core reads it.
+    const auto secrets = std::make_shared<std::vector<std::string>>();
+    process->onLine = [this, self, prefix, secrets](const std::string& line) {
         if (self) {
-            _addLog(prefix + line);
+            _addLog(prefix + maskSecretValues(line, *secrets));
         }
     };
     process->onExit = [this, self, prefix, exited](int exitCode) {
@@ -287,6 +290,7 @@ QCoro::Task<std::int64_t> DesktopEngine::ping(ServerItem server) {
             co_return -1;
         }
         const std::string config = options_.probeConfig(server, getSettings_(), port);
+        *secrets = secretValues(config);
         _addLog(prefix + describeProbeConfig(config));
         _addLog(prefix + maskedProbeConfig(config));
         co_await process->writeConfig(config);

@@ -47,5 +47,28 @@ TEST(ProbeLogText, DescribeNamesProtocolTagNetworkAndSecurity) {
     EXPECT_EQ(describeProbeConfig("{}"), "не разобрал конфиг: no outbounds");
 }
 
+// The core quotes values it rejects: its lines lose every credential of the configuration,
+// wherever it sits, and keep everything else.
+TEST(ProbeLogText, CoreLinesLoseTheConfigurationsSecrets) {
+    const std::string config =
+        R"({"outbounds":[{"protocol":"vless","settings":{"vnext":[{"users":[)"
+        R"({"id":"0b4c6a1e-bad"}]}]},"streamSettings":{"network":"ws",)"
+        R"("wsSettings":{"path":"/tok3n-abc"},"realitySettings":{"shortId":"ab",)"
+        R"("publicKey":"PUBKEY123"}}},{"protocol":"socks","settings":{"servers":[{"users":[)"
+        R"({"user":"u","pass":"0b4c6a1e-bad-longer"}]}]}}]})";
+    const std::vector<std::string> secrets = secretValues(config);
+    const std::pair<std::string, std::string> cases[] = {
+        {"invalid UUID: 0b4c6a1e-bad", "invalid UUID: ***"},
+        {"ws path /tok3n-abc?ed=2048 and /tok3n-abc", "ws path ***?ed=2048 and ***"},
+        {"password 0b4c6a1e-bad-longer", "password ***"},  // the longer secret whole
+        {"key PUBKEY123, short id ab", "key ***, short id ab"},
+        {"nothing secret here", "nothing secret here"},
+    };
+    for (const auto& [line, masked] : cases) {
+        EXPECT_EQ(maskSecretValues(line, secrets), masked);
+    }
+    EXPECT_TRUE(secretValues("not json").empty());
+}
+
 }  // namespace
 }  // namespace zelvan

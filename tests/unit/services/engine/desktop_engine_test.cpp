@@ -406,6 +406,7 @@ const char* const kVlessServer =
     R"("realitySettings":{"publicKey":"secret-key","shortId":"ab12"}}}],"dns":{"servers":["1.1.1.1"]}})";
 
 TEST_F(DesktopEngineTest, PingMeasuresThroughTheProbeProxyAndLogsMasked) {
+    probeScript = "out:invalid UUID: secret-uuid;proxy";  // the core quotes a credential
     DesktopEngine& e = make();
     const std::int64_t ms = runTask(e.ping(ServerItem("Oslo", std::nullopt, kVlessServer)));
     EXPECT_GE(ms, 0);
@@ -415,7 +416,11 @@ TEST_F(DesktopEngineTest, PingMeasuresThroughTheProbeProxyAndLogsMasked) {
     EXPECT_NE(lines[1].find(R"("id":"***")"), std::string::npos) << lines[1];
     EXPECT_NE(lines[1].find(R"("flow":"xtls-rprx-vision")"), std::string::npos);
     EXPECT_NE(lines[1].find(R"("dns":{"servers":["1.1.1.1"]})"), std::string::npos);
-    EXPECT_EQ(lines[1].find("secret"), std::string::npos) << lines[1];
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    }
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "[ping Oslo] invalid UUID: ***"),
+              lines.end());
     EXPECT_EQ(lines.back(), "[ping Oslo] " + std::to_string(ms) + " мс");
     EXPECT_TRUE(within(2000, [this] { return probeCoresLeft() == 0; }));
     EXPECT_TRUE(states.empty()) << "a probe never touches the connection status";
