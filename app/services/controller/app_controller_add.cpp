@@ -116,6 +116,7 @@ QCoro::Task<bool> AppController::addSubscriptionUrl(std::string url, bool locked
 
     std::optional<std::string> alreadyAdded;
     std::exception_ptr failure;
+    bool saving = false;  // the download is done: a failure from here on is the store's
     std::string id;
     try {
         if (!subs_) {
@@ -142,6 +143,7 @@ QCoro::Task<bool> AppController::addSubscriptionUrl(std::string url, bool locked
             list_.select(sub.id, 0);
             list_.append(std::move(sub));
             view_.markOnboarded();
+            saving = true;
             co_await list_.save();
             if (!self) {
                 co_return false;
@@ -160,10 +162,13 @@ QCoro::Task<bool> AppController::addSubscriptionUrl(std::string url, bool locked
         co_return false;
     }
     if (failure) {
-        showMessage(
-            zelvan::tr("Не удалось загрузить подписку: ", "Could not load the subscription: ") +
-                errorText(failure),
-            false);
+        // A subscription that could not be stored stays listed: the next write may keep it.
+        showMessage((saving ? zelvan::tr("Не удалось сохранить подписку: ",
+                                         "Could not save the subscription: ")
+                            : zelvan::tr("Не удалось загрузить подписку: ",
+                                         "Could not load the subscription: ")) +
+                        errorText(failure),
+                    false);
         notifyListeners();
         co_return false;
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <filesystem>
 #include <regex>
 #include <set>
 
@@ -239,6 +240,19 @@ TEST_F(AddTest, FailedDownloadAddsNothing) {
         EXPECT_FALSE(app.onboarded());
     }
     EXPECT_EQ(storedValue("subscriptions"), std::nullopt);
+}
+
+// The download worked and the store did not: the message says so, and the subscription stays
+// listed for the next write.
+TEST_F(AddTest, AFailedWriteIsNoFailedDownload) {
+    serve("/sub", {"Alpha"});
+    AppController& app = start();
+    std::filesystem::create_directory(folder / "subscriptions");  // no file can replace it
+    EXPECT_FALSE(runTask(app.addFromText(server.url("/sub"))));
+    const std::string message = shown.take().value_or("");
+    EXPECT_TRUE(message.starts_with("Could not save the subscription: ")) << message;
+    ASSERT_EQ(app.subscriptions().size(), 1u);
+    EXPECT_EQ(app.subscriptions()[0].servers.at(0).name, "Alpha");
 }
 
 TEST_F(AddTest, KnownUrlIsRefreshedInstead) {
