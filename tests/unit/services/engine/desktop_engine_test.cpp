@@ -419,8 +419,7 @@ TEST_F(DesktopEngineTest, PingMeasuresThroughTheProbeProxyAndLogsMasked) {
     for (const std::string& line : lines) {
         EXPECT_EQ(line.find("secret"), std::string::npos) << line;
     }
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "[ping Oslo] invalid UUID: ***"),
-              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "[ping Oslo] invalid UUID: ***"), lines.end());
     EXPECT_EQ(lines.back(), "[ping Oslo] " + std::to_string(ms) + " мс");
     EXPECT_TRUE(within(2000, [this] { return probeCoresLeft() == 0; }));
     EXPECT_TRUE(states.empty()) << "a probe never touches the connection status";
