@@ -23,6 +23,10 @@ alive() {
 
 # run CORE MODE EXPECT [USER]: starts 3 cores (as USER when given), kills the application,
 # expects the cores "gone" or "left". MODE "engine" runs the engine host, any other the launcher.
+# With named=1 it also kills, as `pkill -KILL -f zelvan` would, every process of the round whose
+# command line holds the application's name (the round is a session of its own, so nothing else
+# on the machine is touched).
+named=0
 run() {
     local core=$1 mode=$2 expect=$3 user=${4:-} piddir pid launcher_pid pids left=0 as_user=()
     local command=("$launcher" "$core")
@@ -36,7 +40,7 @@ run() {
     else
         command+=("$piddir" 3 "$mode")
     fi
-    "${as_user[@]}" "${command[@]}" >"$piddir/out" 2>&1 &
+    setsid "${as_user[@]}" "${command[@]}" >"$piddir/out" 2>&1 &
     launcher_pid=$!
     for _ in $(seq 100); do
         grep -q ready "$piddir/out" 2>/dev/null && [ "$(ls "$piddir"/core-*.pid 2>/dev/null | wc -l)" -eq 3 ] && break
@@ -46,6 +50,10 @@ run() {
         echo "$mode: the launcher did not start its cores"; cat "$piddir/out"; return 1
     fi
     pids=$(for f in "$piddir"/core-*.pid; do echo "$(cat "$f")"; done)
+    # killall is faster than a guard is woken: its victims go first here, for certain.
+    if [ "$named" = 1 ]; then
+        pkill -KILL -s "$launcher_pid" -f zelvan || true
+    fi
     kill -KILL "$launcher_pid"
     wait "$launcher_pid" 2>/dev/null || true
     for _ in $(seq 40); do
@@ -62,7 +70,8 @@ run() {
     if [ "$expect" = left ] && [ "$left" -eq 0 ]; then
         echo "$(basename "$core") $mode: expected the cores to survive without a guard"; return 1
     fi
-    echo "$(basename "$core") $mode: cores $expect after SIGKILL of the application"
+    echo "$(basename "$core") $mode: cores $expect after SIGKILL of the application" \
+        "$([ "$named" = 1 ] && echo "and of everything named like it")"
 }
 
 run "$fake_core" full gone
@@ -82,5 +91,9 @@ setcap cap_net_admin+ep "$capable"
 getcap "$capable" | grep -q cap_net_admin
 # Without the guard such a core survives; otherwise the last round would prove nothing.
 run "$capable" pdeathsig-only left nobody
+run "$capable" full gone nobody
+run "$capable" engine gone nobody
+# Whoever ends everything named like the application must leave the guard to end the core.
+named=1
 run "$capable" full gone nobody
 run "$capable" engine gone nobody

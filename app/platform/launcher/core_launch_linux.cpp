@@ -14,10 +14,10 @@
 // - The core asks for SIGKILL when the application ends (parent-death signal). The kernel drops
 //   that request when the core's binary carries file capabilities, the usual way to let it create
 //   a TUN device, so it cannot be the only line of defence.
-// - A guard process, forked from this small process before the exec, holds the lifeline and a
-//   pidfd of the core. When the lifeline reports end-of-file it kills the core through the pidfd,
-//   which names that exact process, so a recycled process id can never be hit. The guard ends
-//   with the core.
+// - A guard (the program core-guard beside this one, started before the exec) holds the
+//   lifeline and a pidfd of the core. When the lifeline reports end-of-file it kills the core
+//   through the pidfd, which names that exact process, so a recycled process id can never be
+//   hit. The guard ends with the core.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -28,11 +28,14 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 constexpr int kLifeline = 3;
 constexpr int kReport = 4;
+// Where the guard finds the core's pidfd.
+constexpr int kGuardCore = 4;
 // The exit code of a launch that failed before the core ran.
 constexpr int kLaunchFailed = 127;
 // The steps a start report can name.
@@ -52,31 +55,57 @@ void closeRange(unsigned first, unsigned last) {
     ::_exit(kLaunchFailed);
 }
 
-[[noreturn]] void runGuard(int pidfd) {
-    // A terminal's Ctrl-C or hang-up reaches the whole process group; the guard must stay until
-    // the application or the core is gone.
-    struct sigaction action = {};
-    action.sa_handler = SIG_IGN;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGHUP, &action, nullptr);
+// The guard's program: core-guard in this program's folder.
+char guardPath[4096];
 
-    pollfd watched[2] = {{pidfd, POLLIN, 0}, {kLifeline, POLLIN, 0}};
-    for (;;) {
-        if (::poll(watched, 2, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            break;
-        }
-        if (watched[0].revents != 0) {
-            ::_exit(0);  // the core ended first
-        }
-        if (watched[1].revents != 0) {
-            break;
-        }
+void findGuard() {
+    const ssize_t length = ::readlink("/proc/self/exe", guardPath, sizeof guardPath - 1);
+    if (length <= 0) {
+        fail(kContain, errno);
     }
-    ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0U);
-    ::_exit(0);
+    std::size_t end = static_cast<std::size_t>(length);
+    while (end > 0 && guardPath[end - 1] != '/') {
+        --end;
+    }
+    constexpr char kGuard[] = "core-guard";
+    if (end + sizeof kGuard > sizeof guardPath) {
+        fail(kContain, ENAMETOOLONG);
+    }
+    std::memcpy(guardPath + end, kGuard, sizeof kGuard);
+}
+
+// In the middle process: starts the guard with the lifeline on 3 and the core's pidfd on 4,
+// and nothing else open (a pipe held there would keep the core's input or output open, and the
+// start report would wait for the guard to be scheduled). Exits 0 once the guard's program
+// runs.
+[[noreturn]] void execGuard(int pidfd) {
+    const auto fd = static_cast<unsigned>(pidfd);
+    closeRange(0, kLifeline - 1);
+    closeRange(kLifeline + 1, fd - 1);
+    closeRange(fd + 1, ~0U);
+    if (::dup2(pidfd, kGuardCore) < 0) {  // the copy is kept across the exec
+        ::_exit(1);
+    }
+    ::close(pidfd);
+    int started[2];
+    if (::pipe2(started, O_CLOEXEC) != 0) {
+        ::_exit(1);
+    }
+    const pid_t guard = ::fork();
+    if (guard == 0) {
+        char name[] = "core-guard";
+        char* const argv[] = {name, nullptr};
+        ::execv(guardPath, argv);
+        const int error = errno;
+        const ssize_t written = ::write(started[1], &error, sizeof error);
+        static_cast<void>(written);
+        ::_exit(1);
+    }
+    ::close(started[1]);
+    int error = 0;
+    // End of file: the exec closed the pipe, the guard runs.
+    const bool running = guard > 0 && ::read(started[0], &error, sizeof error) == 0;
+    ::_exit(running ? 0 : 1);
 }
 
 // Starts the guard of this process (the core to be). Forked twice so that the guard is nobody's
@@ -91,17 +120,7 @@ void startGuard() {
         fail(kContain, errno);
     }
     if (middle == 0) {
-        // The guard keeps nothing else open: a pipe held there would keep the core's input or
-        // output open, and the start report would wait for the guard to be scheduled.
-        const auto fd = static_cast<unsigned>(pidfd);
-        closeRange(0, kLifeline - 1);
-        closeRange(kLifeline + 1, fd - 1);
-        closeRange(fd + 1, ~0U);
-        const pid_t guard = ::fork();
-        if (guard == 0) {
-            runGuard(pidfd);
-        }
-        ::_exit(guard < 0 ? 1 : 0);
+        execGuard(pidfd);
     }
     ::close(pidfd);
     int status = 0;
@@ -126,6 +145,7 @@ int main(int argc, char** argv) {
     if (::fcntl(kReport, F_SETFD, FD_CLOEXEC) != 0) {
         ::_exit(kLaunchFailed);
     }
+    findGuard();
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The application may have ended before the request took effect.
     if (::getppid() != static_cast<pid_t>(std::atol(argv[1]))) {
