@@ -1,9 +1,11 @@
 // connect, version and the one-server probe: the client's engine from a terminal.
+#include <QDir>
 #include <QEventLoop>
 #include <QTimer>
 #include <csignal>
 #include <iostream>
 
+#include "async/detach.h"
 #include "build_config.h"
 #include "cli/command.h"
 #include "core/describe/display_format.h"
@@ -38,6 +40,16 @@ std::string lastMessage(std::vector<Message> messages, std::string otherwise) {
     return messages.empty() ? std::move(otherwise) : std::move(messages.back().text);
 }
 
+// Where the core's own lines are, for a failure whose cause they tell.
+std::string withLogPath(std::string message, AppController& controller) {
+    const DesktopEngine* engine = desktopEngine(controller);
+    const QString path = engine != nullptr ? engine->logFilePath() : QString();
+    if (path.isEmpty()) {
+        return message;
+    }
+    return message + " (the core's log: " + QDir::toNativeSeparators(path).toStdString() + ")";
+}
+
 QCoro::Task<int> connectCommand(Context& context) {
     if (!context.args().empty()) {
         co_return context.fail("usage: connect", kUsageError);
@@ -49,10 +61,26 @@ QCoro::Task<int> connectCommand(Context& context) {
         std::signal(SIGTERM, requestStop);
     }
 
+    // Ctrl-C while the core starts (up to 30 s) ends the attempt.
+    QTimer watchStop;
+    QObject::connect(&watchStop, &QTimer::timeout, controller, [&watchStop, controller] {
+        if (stopRequested != 0) {
+            watchStop.stop();
+            detach(controller->disconnectTunnel(), "disconnect: ");
+        }
+    });
+    watchStop.start(100);
     co_await controller->connectTunnel();
+    watchStop.stop();
     const std::vector<Message> messages = context.takeMessages();
+    if (stopRequested != 0) {
+        co_await controller->disconnectTunnel();
+        context.out() << statusLine(controller->status()) << std::endl;
+        co_return kOk;
+    }
     if (!controller->status().active()) {
-        co_return context.fail(lastMessage(messages, "the connection ended at once"));
+        co_return context.fail(
+            withLogPath(lastMessage(messages, "the connection ended at once"), *controller));
     }
     for (const Message& message : messages) {
         context.err() << message.text << "\n";  // a warning, such as an expired subscription
@@ -79,9 +107,9 @@ QCoro::Task<int> connectCommand(Context& context) {
     loop.exec();
 
     if (stopRequested == 0) {
-        co_return context.fail(
-            "the core stopped: " +
-            lastMessage(context.takeMessages(), "see the log (zelvan-cli connect)"));
+        co_return context.fail(withLogPath(
+            "the core stopped: " + lastMessage(context.takeMessages(), "it gave no reason"),
+            *controller));
     }
     co_await controller->disconnectTunnel();
     context.out() << statusLine(controller->status()) << std::endl;

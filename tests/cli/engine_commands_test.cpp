@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 
 #include "models/subscription.h"
 #include "services/store/storage.h"
@@ -114,6 +116,39 @@ TEST_F(EngineCommandsTest, ConnectFailsWhenTheCoreDoesNotStart) {
     EXPECT_NE(run.err.find("Could not connect: Exception: VPN core did not start"),
               std::string::npos)
         << run.err;
+    // The message sends the user to a file that is there and tells why.
+    const std::string::size_type at = run.err.find("(the core's log: ");
+    ASSERT_NE(at, std::string::npos) << run.err;
+    const std::string path = run.err.substr(at + 17, run.err.rfind(')') - at - 17);
+    QFile log(QString::fromStdString(path));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << path;
+    EXPECT_TRUE(log.readAll().contains("failed to load config"));
+}
+
+// Ctrl-C while the core has not yet said it started ends the attempt at once, not after the
+// 30 s the start may take, and leaves no core.
+TEST_F(EngineCommandsTest, CtrlCDuringTheStartEndsIt) {
+    const QString pidFile = coreDir.filePath("core.pid");
+    qputenv("FAKE_CORE_SCRIPT", ("pidfile:" + pidFile + ";stdin;sleep:60000").toLocal8Bit());
+    QProcess process;
+    process.start(ZELVAN_CLI_PATH, {"--data-dir", data.path(), "connect"});
+    QDeadlineTimer started(10000);
+    while (!QFile::exists(pidFile) && !started.hasExpired()) {
+        process.waitForFinished(50);
+    }
+    ASSERT_TRUE(QFile::exists(pidFile));
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const pid_t core = static_cast<pid_t>(file.readAll().trimmed().toLong());
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(5000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(process.readAllStandardOutput().endsWith("DISCONNECTED\n"));
+    QDeadlineTimer gone(3000);
+    while (::kill(core, 0) == 0 && !gone.hasExpired()) {
+        QThread::msleep(20);
+    }
+    EXPECT_NE(::kill(core, 0), 0) << "the core outlived the attempt";
 }
 
 }  // namespace

@@ -142,6 +142,10 @@ EngineFactory DesktopEngine::factory(Options options) {
     };
 }
 
+QString DesktopEngine::logFilePath() const {
+    return logFile_ ? logFile_->path() : QString();
+}
+
 QString DesktopEngine::coreExecutable() const {
     return QDir(coreDir_).filePath(coreExecutableName());
 }

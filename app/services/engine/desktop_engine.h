@@ -89,6 +89,8 @@ public:
     // The last lines of the log, oldest first.
     std::string logs() const;
     const QString& coreDir() const { return coreDir_; }
+    // The file the cores' lines go to; empty without one.
+    QString logFilePath() const;
     QString coreExecutable() const;
 
     // A TCP port on 127.0.0.1 that was free a moment ago. Throws when none can be had.
