@@ -214,12 +214,25 @@ QCoro::Task<bool> AppController::addLocalServers(std::vector<ServerItem> items,
         message +=
             zelvan::tr(" (не прочитано: ", " (unreadable: ") + std::to_string(unreadable) + ")";
     }
-    co_await list_.save();
+    std::exception_ptr failure;
+    try {
+        co_await list_.save();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!self) {
-        co_return true;
+        co_return failure == nullptr;
+    }
+    notifyListeners();
+    if (failure) {
+        // Shown wherever the key came from (a deep link has no caller to tell); the key stays
+        // listed for the next write.
+        showMessage(zelvan::tr("Не удалось сохранить ключ: ", "Could not save the key: ") +
+                        errorText(failure),
+                    false);
+        co_return false;
     }
     showMessage(std::move(message), true);
-    notifyListeners();
     co_return true;
 }
 

@@ -249,10 +249,17 @@ TEST_F(AddTest, AFailedWriteIsNoFailedDownload) {
     AppController& app = start();
     std::filesystem::create_directory(folder / "subscriptions");  // no file can replace it
     EXPECT_FALSE(runTask(app.addFromText(server.url("/sub"))));
-    const std::string message = shown.take().value_or("");
+    std::string message = shown.take().value_or("");
     EXPECT_TRUE(message.starts_with("Could not save the subscription: ")) << message;
     ASSERT_EQ(app.subscriptions().size(), 1u);
     EXPECT_EQ(app.subscriptions()[0].servers.at(0).name, "Alpha");
+
+    // A key, as a deep link brings it: the failure is a message, not an error nobody sees.
+    EXPECT_FALSE(runTask(app.addFromText("ss://YWVzLTI1Ni1nY206cGFzcw@127.0.0.1:8388#Key")));
+    message = shown.take().value_or("");
+    EXPECT_TRUE(message.starts_with("Could not save the key: ")) << message;
+    EXPECT_EQ(shown.lastOk(), false);
+    EXPECT_EQ(app.subscriptions().size(), 2u);
 }
 
 TEST_F(AddTest, KnownUrlIsRefreshedInstead) {
