@@ -12,6 +12,7 @@
 #include "build_config.h"
 #include "cli/command.h"
 #include "core/errors.h"
+#include "platform/desktop_session.h"
 #include "services/store/data_folder.h"
 
 namespace {
@@ -127,6 +128,11 @@ QCoro::Task<int> run(std::vector<std::string> argv) {
                                     zelvan::cli::kUsageError);
     }
     std::vector<std::string> args(argv.begin() + static_cast<long>(at) + 1, argv.end());
+    // For a person at a terminal; scripts get the output they parse.
+    if (const std::optional<std::string> warning = zelvan::desktop::privilegeWarning();
+        warning && zelvan::desktop::errorsGoToTerminal()) {
+        std::cerr << "zelvan-cli: " << *warning << "\n";
+    }
     try {
         if (command->access == zelvan::cli::Access::Writes ||
             command->access == zelvan::cli::Access::Tunnel) {

@@ -59,11 +59,29 @@ seed() {
     esac
 }
 
+# The window as a user sees it: run as root (a container, CI), it would warn on every screen that
+# it runs as root, so it runs as nobody then.
+as_user=()
+runtime="$work/runtime"
+mkdir -m 700 "$runtime"
+if [ "$(id -u)" -eq 0 ]; then
+    as_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
+    chmod 755 "$work"
+    chown nobody "$runtime"
+    if [ -n "${XAUTHORITY:-}" ]; then  # xvfb-run's key to the display, readable by root alone
+        cp "$XAUTHORITY" "$runtime/xauthority"
+        chown nobody "$runtime/xauthority"
+        export XAUTHORITY="$runtime/xauthority"
+    fi
+fi
+
 shoot() {  # NAME LANG THEME KIND SCENE
     local name=$1 dir="$work/$1"
     seed "$dir" "$2" "$3" "$4"
-    XDG_RUNTIME_DIR="$work" QT_QUICK_BACKEND= QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 \
-        "$runner" --data-dir "$dir" --out "$out_dir/$name.png" --scene "$5"
+    [ ${#as_user[@]} -eq 0 ] || chown -R nobody "$dir"
+    XDG_RUNTIME_DIR="$runtime" QT_QUICK_BACKEND= QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 \
+        "${as_user[@]}" "$runner" --data-dir "$dir" --out "$runtime/$name.png" --scene "$5"
+    mv "$runtime/$name.png" "$out_dir/$name.png"
     echo "$out_dir/$name.png"
 }
 

@@ -7,6 +7,8 @@
 #include <QtGlobal>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace zelvan::desktop {
 
@@ -22,6 +24,13 @@ void followSystemTitleBar(quintptr nativeWindow, QObject* owner);
 // The icon resource for a tray icon file named with ".ico": the file itself on Windows, its PNG
 // twin elsewhere.
 QString trayIconResource(const QString& icoResource);
+
+// What to tell a user who runs the program as the superuser (Unix): it never needs to, since only
+// the core needs its network right, and the files it makes would belong to root. Absent
+// otherwise, and on Windows, where the program runs elevated by design.
+std::optional<std::string> privilegeWarning();
+// Whether standard error is a terminal (a person reads it, not a script).
+bool errorsGoToTerminal();
 
 // The system's requests to end (SIGTERM, SIGINT and SIGHUP on Unix) call `onSignal` through the
 // event loop; after the first, or after ignoreFurther(), a signal takes its default action again,

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "core/lang.h"
 #include "platform/desktop_session.h"
 
 namespace zelvan::desktop {
@@ -86,6 +87,21 @@ void QuitSignals::ignoreFurther() {
         state_->notifier->setEnabled(false);
     }
     restoreDefaults();
+}
+
+std::optional<std::string> privilegeWarning() {
+    if (::geteuid() != 0) {
+        return std::nullopt;
+    }
+    return tr(
+        "Zelvan запущен от имени root. Это не нужно, а созданные файлы будут принадлежать "
+        "root: запускайте Zelvan от своего пользователя.",
+        "Zelvan is running as root. It does not need to, and the files it makes will belong "
+        "to root: run Zelvan as your own user.");
+}
+
+bool errorsGoToTerminal() {
+    return ::isatty(STDERR_FILENO) == 1;
 }
 
 }  // namespace zelvan::desktop

@@ -55,4 +55,12 @@ QuitSignals::~QuitSignals() = default;
 
 void QuitSignals::ignoreFurther() {}
 
+std::optional<std::string> privilegeWarning() {
+    return std::nullopt;  // elevated by design: the manifest asks for it
+}
+
+bool errorsGoToTerminal() {
+    return false;  // a GUI-subsystem program
+}
+
 }  // namespace zelvan::desktop

@@ -16,6 +16,7 @@
 #include "core/errors.h"
 #include "core/external_link.h"
 #include "core/lang.h"
+#include "platform/desktop_session.h"
 #include "ui/view_model_support.h"
 
 namespace zelvan::ui {
@@ -115,6 +116,9 @@ QCoro::Task<> AppState::runInit() {
         co_return;
     }
     sync();
+    if (const std::optional<std::string> warning = desktop::privilegeWarning()) {
+        emit message(QString::fromStdString(*warning), false);
+    }
     // Links that came while loading, in arrival order; each starts without waiting for the last.
     const QStringList links = std::exchange(pendingLinks_, {});
     for (const QString& link : links) {

@@ -2,6 +2,7 @@
 // touches one row's ping role, a status report touches nothing; the deep links that arrive
 // before start-up has finished. QAbstractItemModelTester watches every model here.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAbstractItemModelTester>
 #include <QCoro/QCoroTask>
@@ -452,6 +453,21 @@ TEST_F(HomeRowsTest, LinksBeforeStartUpAreAddedOnceAfterIt) {
     }
     EXPECT_EQ(deepServers(), 1);
     EXPECT_TRUE(state.pendingLinks().isEmpty());
+}
+
+// Run as root (as these tests may be), the window says at start that it should not be; run as
+// a user, it says nothing of the kind.
+TEST_F(HomeRowsTest, TheWindowWarnsWhenRunAsRoot) {
+    AppState state(*controller_);
+    QSignalSpy messages(&state, &AppState::message);
+    QSignalSpy ready(&state, &AppState::readyChanged);
+    state.start();
+    ASSERT_TRUE(ready.count() > 0 || ready.wait(5000));
+    bool warned = false;
+    for (const QList<QVariant>& message : messages) {
+        warned = warned || message.at(0).toString().startsWith("Zelvan is running as root.");
+    }
+    EXPECT_EQ(warned, ::geteuid() == 0);
 }
 
 TEST_F(HomeRowsTest, InitFailureIsReportedAndRetried) {
