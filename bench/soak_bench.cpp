@@ -171,5 +171,17 @@ int main(int argc, char** argv) {
                 probes > 0 ? static_cast<double>(clock.elapsed()) / probes : 0.0);
     QCoreApplication::processEvents();
     report("end");
+    // Why probes went unanswered, from the log (the first few).
+    QFile log(root.filePath("logs/core.log"));
+    if (answered < probes && log.open(QIODevice::ReadOnly)) {
+        int shown = 0;
+        while (!log.atEnd() && shown < 5) {
+            const QByteArray line = log.readLine();
+            if (line.contains("ошибка: ")) {
+                std::printf("unanswered: %s", line.constData());
+                ++shown;
+            }
+        }
+    }
     return runningChildren() == 0 ? 0 : 1;
 }
