@@ -5,6 +5,7 @@
 #include <string>
 
 #include "models/decode_error.h"
+#include "text/uri.h"
 
 namespace zelvan::models {
 namespace {
@@ -113,16 +114,11 @@ private:
     }
 
     static int hexDigit(char c) {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
+        const int value = uri::hexValue(c);
+        if (value < 0) {
+            giveUp();
         }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        giveUp();
+        return value;
     }
 
     static void appendUtf8(std::string& out, std::uint32_t code) {

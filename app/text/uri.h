@@ -9,6 +9,9 @@
 
 namespace zelvan::uri {
 
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+int hexValue(char c);
+
 // Leaves letters, digits and - _ . ! ~ * ' ( ) unchanged; every other byte becomes %XX (upper
 // case hex) of its UTF-8 bytes.
 std::string encodeComponent(std::string_view text);
