@@ -269,6 +269,28 @@ QCoro::Task<std::int64_t> DesktopEngine::ping(ServerItem server) {
         co_return -1;
     }
     const Deadline deadline = std::chrono::steady_clock::now() + options_.probeLimit;
+    ProbeAttempt attempt = co_await _probeOnce(server, prefix, executable, deadline);
+    // A core that ended before its port opened may have lost the port it was given to another
+    // connection in the moment between choosing and binding it: one more try, with a new port.
+    if (self && attempt.coreEndedEarly && std::chrono::steady_clock::now() < deadline) {
+        _addLog(prefix + "ядро завершилось до начала: ещё одна попытка с другим портом");
+        attempt = co_await _probeOnce(server, prefix, executable, deadline);
+    }
+    if (!self) {
+        co_return -1;
+    }
+    if (!attempt.failure.empty()) {
+        _addLog(prefix + "ошибка: " + attempt.failure);
+        co_return -1;
+    }
+    co_return attempt.result;
+}
+
+QCoro::Task<DesktopEngine::ProbeAttempt> DesktopEngine::_probeOnce(ServerItem server,
+                                                                   std::string prefix,
+                                                                   QString executable,
+                                                                   Deadline deadline) {
+    QPointer<DesktopEngine> self(this);
     const int port = _freePort();
     const auto exited = std::make_shared<bool>(false);
     const std::shared_ptr<CoreProcess> process = CoreProcess::create(executable, coreDir_);
@@ -285,13 +307,13 @@ QCoro::Task<std::int64_t> DesktopEngine::ping(ServerItem server) {
             _addLog(prefix + "ядро вышло, код " + std::to_string(exitCode));
         }
     };
-    std::int64_t result = -1;
-    std::string failure;
+    ProbeAttempt attempt;
+    bool portOpened = false;
     try {
         probes_.insert(process);
         co_await process->start();
         if (!self) {
-            co_return -1;
+            co_return attempt;
         }
         const std::string config = options_.probeConfig(server, getSettings_(), port);
         *secrets = secretValues(config);
@@ -299,31 +321,30 @@ QCoro::Task<std::int64_t> DesktopEngine::ping(ServerItem server) {
         _addLog(prefix + maskedProbeConfig(config));
         co_await process->writeConfig(config);
         if (!self) {
-            co_return -1;
+            co_return attempt;
         }
         co_await _waitPort(port, exited, deadline);
         if (!self) {
-            co_return -1;
+            co_return attempt;
         }
-        result = co_await measure(port, prefix, deadline);
+        portOpened = true;
+        attempt.result = co_await measure(port, prefix, deadline);
     } catch (const std::exception& e) {
-        failure = errorText(e);
+        attempt.failure = errorText(e);
     } catch (...) {
-        failure = "unknown error";
+        attempt.failure = "unknown error";
     }
+    // cancelPings() ends the cores it takes from the list: that is no early end to try again.
+    const bool cancelled = self && probes_.find(process) == probes_.end();
+    attempt.coreEndedEarly = !attempt.failure.empty() && !portOpened && *exited && !cancelled;
     // The probe core never outlives its probe, however the probe ended.
     process->onLine = nullptr;
     process->onExit = nullptr;
     process->kill();
-    if (!self) {
-        co_return -1;
+    if (self) {
+        probes_.erase(process);
     }
-    probes_.erase(process);
-    if (!failure.empty()) {
-        _addLog(prefix + "ошибка: " + failure);
-        co_return -1;
-    }
-    co_return result;
+    co_return attempt;
 }
 
 void DesktopEngine::cancelPings() {

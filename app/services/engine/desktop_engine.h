@@ -106,6 +106,15 @@ private:
 
     // Waits until something accepts connections on the probe's port.
     QCoro::Task<> _waitPort(int port, std::shared_ptr<bool> exited, Deadline deadline);
+    // One probe core from start to kill: the figure, or the failure and whether the core ended
+    // before its port opened.
+    struct ProbeAttempt {
+        std::int64_t result = -1;
+        std::string failure;
+        bool coreEndedEarly = false;
+    };
+    QCoro::Task<ProbeAttempt> _probeOnce(ServerItem server, std::string prefix, QString executable,
+                                         Deadline deadline);
     // The warm-up and the timed request through the probe's proxy, timed on the probe worker's
     // thread.
     QCoro::Task<std::int64_t> measure(int port, std::string prefix, Deadline deadline);

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <deque>
 
 #include "async/detach.h"
 #include "core/errors.h"
@@ -74,9 +75,14 @@ protected:
                 QJsonDocument::fromJson(QByteArray::fromStdString(server.json.value_or("{}")))
                     .object();
             config["inbounds"] = QJsonArray{QJsonObject{{"port", port}, {"protocol", "http"}}};
+            std::string scriptNow = probeScript;
+            if (!nextProbeScripts.empty()) {
+                scriptNow = nextProbeScripts.front();
+                nextProbeScripts.pop_front();
+            }
             config["fakeCoreScript"] = QString::fromStdString(
                 "pidfile:" + dir.filePath(QString("probe-%1.pid").arg(port)).toStdString() + ";" +
-                probeScript);
+                scriptNow);
             return QJsonDocument(config).toJson(QJsonDocument::Compact).toStdString();
         };
         options.tunConfig = [this](const ServerItem& server, const AppSettings&, int statsPort) {
@@ -140,6 +146,8 @@ protected:
     std::vector<CoreStatus> reports;
     std::string script;
     std::string probeScript = "proxy";
+    // Scripts for the next probe cores, in order, before probeScript again.
+    std::deque<std::string> nextProbeScripts;
     std::string pingUrl;
     std::string primaryUrl = "http://primary.test/generate_204";
     std::string fallbackUrl = "http://fallback.test/generate_204";
@@ -463,6 +471,25 @@ TEST_F(DesktopEngineTest, PingFailuresGiveMinusOne) {
             << c.script;
         EXPECT_TRUE(within(2000, [this] { return probeCoresLeft() == 0; })) << c.script;
     }
+}
+
+// A probe core that ends before its port opens (its port taken in the moment between choosing
+// and binding it) gets one more try with a new port; a second early end is the failure.
+TEST_F(DesktopEngineTest, ACoreThatEndsBeforeItsPortOpensIsTriedOnceMore) {
+    const std::string retry =
+        "[ping s] ядро завершилось до начала: ещё одна попытка с другим портом";
+    nextProbeScripts = {"err:cannot listen;exit:91"};
+    DesktopEngine& e = make();
+    EXPECT_GE(runTask(e.ping(ServerItem("s", std::nullopt, "{}"))), 0);
+    std::vector<std::string> lines = logLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), retry), 1);
+
+    probeScript = "exit:91";
+    DesktopEngine& again = make();
+    EXPECT_EQ(runTask(again.ping(ServerItem("s", std::nullopt, "{}"))), -1);
+    lines = logLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), retry), 1);
+    EXPECT_TRUE(within(2000, [this] { return probeCoresLeft() == 0; }));
 }
 
 TEST_F(DesktopEngineTest, PingFallsBackOnceWhenThePrimaryFailsEarly) {
