@@ -6,6 +6,9 @@ std::string errorText(const std::exception& error) {
     if (dynamic_cast<const MessageError*>(&error) != nullptr) {
         return std::string("Exception: ") + error.what();
     }
+    if (const auto* localized = dynamic_cast<const LocalizedError*>(&error)) {
+        return localized->shown();
+    }
     return error.what();
 }
 

@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace zelvan {
 
@@ -12,6 +13,18 @@ class MessageError : public std::runtime_error {
 public:
     explicit MessageError(const std::string& message) : std::runtime_error(message) {}
     std::string message() const { return what(); }
+};
+
+// A failure whose English text (what()) is fixed because others read it, with the text a user
+// sees, in the interface language of the moment it was raised, beside it.
+class LocalizedError : public std::runtime_error {
+public:
+    LocalizedError(const std::string& english, std::string shown)
+        : std::runtime_error(english), shown_(std::move(shown)) {}
+    const std::string& shown() const { return shown_; }
+
+private:
+    std::string shown_;
 };
 
 // The platform client's failure; shown as the message alone.

@@ -358,7 +358,8 @@ Json ssPluginStream(const PluginOptions& plugin, const std::string& address) {
     if (name == "obfs-local" || name == "simple-obfs") {
         const std::string mode = plugin.get("obfs").value_or("");
         if (mode != "http") {
-            failUnsupported("the Shadowsocks plugin's obfs mode \"" + mode + "\" is not supported");
+            failUnsupported("режим obfs «" + mode + "» плагина Shadowsocks не поддерживается",
+                            "the Shadowsocks plugin's obfs mode \"" + mode + "\" is not supported");
         }
         transport.name = "tcp";
         transport.headerType = "http";
@@ -370,14 +371,16 @@ Json ssPluginStream(const PluginOptions& plugin, const std::string& address) {
             failUnsupportedTransport();
         }
         if (mode != "websocket") {
-            failUnsupported("the Shadowsocks plugin's mode \"" + mode + "\" is not supported");
+            failUnsupported("режим «" + mode + "» плагина Shadowsocks не поддерживается",
+                            "the Shadowsocks plugin's mode \"" + mode + "\" is not supported");
         }
         transport.name = "ws";
         transport.host = plugin.get("host");
         transport.path = nonEmpty(plugin.get("path"));
         security.security = plugin.get("tls") ? "tls" : "";
     } else {
-        failUnsupported("the Shadowsocks plugin \"" + name + "\" is not supported");
+        failUnsupported("плагин Shadowsocks «" + name + "» не поддерживается",
+                        "the Shadowsocks plugin \"" + name + "\" is not supported");
     }
     const std::string serverName = share_link::applyTransport(stream, transport);
     share_link::applySecurity(stream, security, serverName);
@@ -420,11 +423,14 @@ Json socksOutbound(const uri::Uri& uri) {
                 ? uri::decodeComponent(*uri.userInfo).value_or(*uri.userInfo)
                 : base64Text(*uri.userInfo);
         if (!decoded) {
-            throw LinkError(LinkError::Kind::Format, "socks user info is not Base64 of UTF-8 text");
+            throw LinkError(LinkError::Kind::Format,
+                            "данные пользователя socks — не Base64 текста UTF-8",
+                            "socks user info is not Base64 of UTF-8 text");
         }
         const std::size_t colon = decoded->find(':');
         if (colon == std::string::npos) {
-            throw LinkError(LinkError::Kind::Range, "socks user info has no \":\"");
+            throw LinkError(LinkError::Kind::Range, "в данных пользователя socks нет «:»",
+                            "socks user info has no \":\"");
         }
         user["user"] = decoded->substr(0, colon);
         user["pass"] = decoded->substr(colon + 1);
@@ -460,7 +466,8 @@ Json hysteriaFinalMask(const Query& query) {
         return Json();
     }
     if (*obfs != "salamander") {
-        failUnsupported("hysteria2 obfuscation \"" + *obfs + "\" is not supported");
+        failUnsupported("маскировка hysteria2 «" + *obfs + "» не поддерживается",
+                        "hysteria2 obfuscation \"" + *obfs + "\" is not supported");
     }
     Json salamander = Json::object();
     salamander["type"] = "salamander";

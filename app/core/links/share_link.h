@@ -6,13 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors.h"
+#include "core/lang.h"
 #include "text/json_util.h"
 
 namespace zelvan {
 
-// Why a link could not be converted. The message is the one users see after the caller's
-// prefix (for example "url is invalid").
-class LinkError : public std::runtime_error {
+// Why a link could not be converted. what() is the converter's fixed English reason (for example
+// "url is invalid"); shown() is the reason users read after the caller's prefix.
+class LinkError : public LocalizedError {
 public:
     enum class Kind {
         InvalidArgument,  // unknown scheme, wrong prefix, unreadable URI or vmess payload, no
@@ -22,7 +24,8 @@ public:
         Range,            // socks user info without ":"
         Unsupported,      // a transport, flow, plugin or obfuscation the core cannot run
     };
-    LinkError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+    LinkError(Kind kind, std::string_view ru, std::string_view en)
+        : LocalizedError(std::string(en), tr(ru, en)), kind_(kind) {}
     Kind kind() const { return kind_; }
 
 private:

@@ -8,20 +8,22 @@
 namespace zelvan::share_link {
 
 void failInvalidUrl() {
-    throw LinkError(LinkError::Kind::InvalidArgument, "url is invalid");
+    throw LinkError(LinkError::Kind::InvalidArgument, "ссылка не читается", "url is invalid");
 }
 
 void failUnsupportedTransport() {
-    throw LinkError(LinkError::Kind::Unsupported, "this transport is not supported by the core");
+    throw LinkError(LinkError::Kind::Unsupported, "ядро не поддерживает этот транспорт",
+                    "this transport is not supported by the core");
 }
 
-void failUnsupported(const std::string& message) {
-    throw LinkError(LinkError::Kind::Unsupported, message);
+void failUnsupported(const std::string& ru, const std::string& en) {
+    throw LinkError(LinkError::Kind::Unsupported, ru, en);
 }
 
 std::string serverAddress(std::string address) {
     if (address.empty()) {
-        throw LinkError(LinkError::Kind::InvalidArgument, "the server address is missing");
+        throw LinkError(LinkError::Kind::InvalidArgument, "нет адреса сервера",
+                        "the server address is missing");
     }
     const auto unusable = [](std::string_view text) {
         for (const char c : text) {
@@ -38,6 +40,7 @@ std::string serverAddress(std::string address) {
     if (unusable(address) ||
         (escaped && unusable(uri::decodeComponent(address).value_or(address)))) {
         throw LinkError(LinkError::Kind::InvalidArgument,
+                        "в адресе сервера пробел или управляющий символ",
                         "the server address holds a space or a control character");
     }
     return address;
@@ -54,7 +57,7 @@ int serverPort(std::optional<std::int64_t> port) {
 }
 
 void failPort() {
-    throw LinkError(LinkError::Kind::InvalidArgument,
+    throw LinkError(LinkError::Kind::InvalidArgument, "порт должен быть целым числом от 1 до 65535",
                     "the port must be a whole number from 1 to 65535");
 }
 

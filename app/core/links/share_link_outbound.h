@@ -20,7 +20,7 @@ inline constexpr int kUserLevel = 8;
 [[noreturn]] void failUnsupportedTransport();
 
 // Something else of the link the core cannot run; `message` says what.
-[[noreturn]] void failUnsupported(const std::string& message);
+[[noreturn]] void failUnsupported(const std::string& ru, const std::string& en);
 
 // The server's address as written in the link. Throws when it is empty or holds white space or
 // a control character (also when percent-escaped): the core could never reach it.

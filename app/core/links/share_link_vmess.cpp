@@ -17,6 +17,7 @@ namespace {
 
 [[noreturn]] void failType(std::string_view key) {
     throw LinkError(LinkError::Kind::Type,
+                    "поле vmess «" + std::string(key) + "» отсутствует или не текст",
                     "vmess field \"" + std::string(key) + "\" is missing or not text");
 }
 

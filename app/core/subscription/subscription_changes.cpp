@@ -50,7 +50,7 @@ PastedText convertibleKeys(std::vector<ServerItem> keys) {
             result.servers.push_back(std::move(key));
         } catch (const LinkError& e) {
             if (result.unreadable++ == 0) {
-                result.value = e.what();
+                result.value = e.shown();
             }
         }
     }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
+#include "core/lang.h"
 #include "core/subscription/subscription_parser.h"
 #include "text/base64.h"
 #include "text/uri.h"
@@ -280,6 +282,46 @@ TEST(ShareLink, SocksErrorsDoNotQuoteTheCredentials) {
         EXPECT_EQ(std::string(e.what()).find("secret"), std::string::npos) << e.what();
         EXPECT_EQ(std::string(e.what()).find("c2VjcmV0"), std::string::npos) << e.what();
     }
+}
+
+// A Russian reader sees every reason in Russian; the converter's own English text, which the
+// command line and other readers take, stays as it is.
+TEST(ShareLink, ReasonsAreShownInTheInterfaceLanguage) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"wireguard://x@y:1", "url is invalid"},
+        {"vless://id@:443", "the server address is missing"},
+        {"vless://id@h:65536", "the port must be a whole number from 1 to 65535"},
+        {"vless://id@h%20x:443", "the server address holds a space or a control character"},
+        {"vless://id@h:443?type=quic", "this transport is not supported by the core"},
+        {"ss://YWVzLTEyOC1nY206cGFzcw@h:8388?plugin=kcptun",
+         "the Shadowsocks plugin \"kcptun\" is not supported"},
+        {"ss://YWVzLTEyOC1nY206cGFzcw@h:8388?plugin=obfs-local%3Bobfs%3Dtls",
+         "the Shadowsocks plugin's obfs mode \"tls\" is not supported"},
+        {"hysteria2://pw@h:443?obfs=xor", "hysteria2 obfuscation \"xor\" is not supported"},
+        {"socks://not*base64@example.com:1080", "socks user info is not Base64 of UTF-8 text"},
+        {"socks://dXNlcg==@example.com:1080", "socks user info has no \":\""},
+        {"vmess://" + base64::encode(R"({"add":"h","port":1,"net":5})"),
+         "vmess field \"net\" is missing or not text"},
+    };
+    for (const std::string language : {"ru", "en"}) {
+        Lang::setCurrent(language);
+        for (const auto& [link, english] : cases) {
+            SCOPED_TRACE(language + " " + link);
+            try {
+                (void)convertShareLink(link);
+                ADD_FAILURE() << "accepted";
+            } catch (const LinkError& e) {
+                EXPECT_EQ(e.what(), english);
+                const bool cyrillic = errorText(e).find("\xD0") != std::string::npos ||
+                                      errorText(e).find("\xD1") != std::string::npos;
+                EXPECT_EQ(cyrillic, language == "ru") << errorText(e);
+                if (language == "en") {
+                    EXPECT_EQ(errorText(e), english);
+                }
+            }
+        }
+    }
+    Lang::setCurrent("system");
 }
 
 // ---- details the golden files do not isolate ----------------------------------------------
