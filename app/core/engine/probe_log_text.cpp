@@ -10,10 +10,11 @@ namespace zelvan {
 namespace {
 
 // Every key whose value is a credential. "pass" is the password of a SOCKS account; a
-// transport's "path" often carries the seller's access token.
-constexpr std::array<std::string_view, 10> kSecretKeys = {
-    "id",         "password",     "auth",      "publicKey", "shortId",
-    "privateKey", "preSharedKey", "secretKey", "pass",      "path",
+// transport's "path" often carries the seller's access token; mKCP's seed is its password, kept
+// under "seed" or as the "value" of its mask.
+constexpr std::array<std::string_view, 12> kSecretKeys = {
+    "id",           "password",  "auth", "publicKey", "shortId", "privateKey",
+    "preSharedKey", "secretKey", "pass", "path",      "seed",    "value",
 };
 
 // Shorter values are left in lines: "/" or an empty short id would mask ordinary text.

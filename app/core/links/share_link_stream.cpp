@@ -1,5 +1,7 @@
 #include "core/links/share_link_stream.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -64,6 +66,38 @@ std::string applyTcp(Json& stream, const TransportInput& in) {
     return serverName;
 }
 
+// The packet header and seed of mKCP as the current core reads them: "mkcp-legacy" masks in
+// finalmask, the seed's (or, without one, the plain framing the seed replaced) first and the
+// header, which is next to the network, last. The kcpSettings keys that used to carry them are
+// refused or passed over by the core. Absent when the link asks for neither.
+Json kcpFinalMask(const TransportInput& in) {
+    std::string header = text::toLower(in.headerType.value_or("none"));
+    const bool seeded = in.seed && !in.seed->empty() && *in.seed != "none";
+    const bool headed = !header.empty() && header != "none";
+    if (!headed && !seeded) {
+        return Json();
+    }
+    Json framing = Json::object({{"type", "mkcp-legacy"}});
+    if (seeded) {
+        framing["settings"] = Json::object({{"value", *in.seed}});
+    }
+    Json udp = Json::array({std::move(framing)});
+    if (headed) {
+        if (header == "wechat-video") {
+            header = "wechat";  // the name the masks give it
+        }
+        constexpr std::string_view kHeaders[] = {"dns", "dtls",   "srtp",
+                                                 "utp", "wechat", "wireguard"};
+        if (std::find(std::begin(kHeaders), std::end(kHeaders), header) == std::end(kHeaders)) {
+            failUnsupported("заголовок mKCP «" + header + "» не поддерживается",
+                            "the mKCP header \"" + header + "\" is not supported");
+        }
+        udp.push_back(Json::object(
+            {{"type", "mkcp-legacy"}, {"settings", Json::object({{"header", header}})}}));
+    }
+    return Json::object({{"udp", std::move(udp)}});
+}
+
 void applyKcp(Json& stream, const TransportInput& in) {
     Json kcp = Json::object();
     kcp["mtu"] = 1350;
@@ -73,11 +107,10 @@ void applyKcp(Json& stream, const TransportInput& in) {
     kcp["congestion"] = false;
     kcp["readBufferSize"] = 1;
     kcp["writeBufferSize"] = 1;
-    // The current core no longer reads these keys, and "none" asks for nothing: left out.
-    const std::string headerType = in.headerType.value_or("none");
-    kcp["header"] = headerType == "none" ? Json() : Json::object({{"type", headerType}});
-    kcp["seed"] = isEmptyText(in.seed) || in.seed == "none" ? Json() : orNull(in.seed);
     stream["kcpSettings"] = std::move(kcp);
+    if (Json masks = kcpFinalMask(in); !masks.is_null()) {
+        stream["finalmask"] = std::move(masks);
+    }
 }
 
 std::string applyWs(Json& stream, const TransportInput& in) {

@@ -28,6 +28,11 @@ TEST(ProbeLogText, MaskedShowsTheFirstOutboundWithoutSecretsAndTheDns) {
          R"("privateKey":"k","preSharedKey":"k"}}]})",
          R"({"outbound":{"settings":{"password":"***","auth":"***","secretKey":"***",)"
          R"("privateKey":"***","preSharedKey":"***"}},"dns":null})"},
+        // mKCP's seed, in its old key or as its mask's value.
+        {R"({"outbounds":[{"streamSettings":{"kcpSettings":{"seed":"s"},"finalmask":{"udp":)"
+         R"([{"type":"mkcp-legacy","settings":{"value":"s"}}]}}}]})",
+         R"({"outbound":{"streamSettings":{"kcpSettings":{"seed":"***"},"finalmask":{"udp":)"
+         R"([{"type":"mkcp-legacy","settings":{"value":"***"}}]}}},"dns":null})"},
         {"not json", ""},
         {R"({"outbounds":[]})", ""},
         {"[]", ""},

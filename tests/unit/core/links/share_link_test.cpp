@@ -548,19 +548,35 @@ TEST(ShareLink, StoredServersWithDroppedTransportsStillList) {
     }
 }
 
-TEST(ShareLink, KcpLeavesOutWhatIsNone) {
+// mKCP's header and seed reach the core as its masks: the seed's (or the plain framing) first,
+// the header last; "none" asks for neither, and kcpSettings never carries them.
+TEST(ShareLink, KcpHeaderAndSeedBecomeMasks) {
     const std::string kcp = "/streamSettings/kcpSettings";
+    const std::string masks = "/streamSettings/finalmask";
+    const auto udp = [](const char* masksJson) {
+        return Json::parse(std::string(R"({"udp": )") + masksJson + "}");
+    };
     expectFields({
-        {vless("example.com?type=kcp"), kcp + "/header", Json()},
+        {vless("example.com?type=kcp"), masks, Json()},
+        {vless("example.com?type=kcp&headerType=none&seed=none"), masks, Json()},
         {vless("example.com?type=kcp&headerType=none&seed=none"), kcp + "/header", Json()},
-        {vless("example.com?type=kcp&headerType=none&seed=none"), kcp + "/seed", Json()},
-        {vless("example.com?type=kcp&headerType=srtp&seed=s33d"), kcp + "/header",
-         Json{{"type", "srtp"}}},
-        {vless("example.com?type=kcp&headerType=srtp&seed=s33d"), kcp + "/seed", "s33d"},
-        {vmess(R"({"add":"example.com","net":"kcp","type":"none","path":""})"), kcp + "/header",
-         Json()},
+        {vless("example.com?type=kcp&headerType=srtp&seed=s33d"), kcp + "/header", Json()},
+        {vless("example.com?type=kcp&headerType=srtp&seed=s33d"), kcp + "/seed", Json()},
+        {vless("example.com?type=kcp&headerType=srtp&seed=s33d"), masks,
+         udp(R"([{"type": "mkcp-legacy", "settings": {"value": "s33d"}},
+                 {"type": "mkcp-legacy", "settings": {"header": "srtp"}}])")},
+        {vless("example.com?type=kcp&seed=s33d"), masks,
+         udp(R"([{"type": "mkcp-legacy", "settings": {"value": "s33d"}}])")},
+        {vless("example.com?type=kcp&headerType=wechat-video"), masks,
+         udp(R"([{"type": "mkcp-legacy"},
+                 {"type": "mkcp-legacy", "settings": {"header": "wechat"}}])")},
+        {vmess(R"({"add":"example.com","net":"kcp","type":"none","path":""})"), masks, Json()},
+        {vmess(R"({"add":"example.com","net":"kcp","type":"DTLS","path":"k"})"), masks,
+         udp(R"([{"type": "mkcp-legacy", "settings": {"value": "k"}},
+                 {"type": "mkcp-legacy", "settings": {"header": "dtls"}}])")},
         {vmess(R"({"add":"example.com","net":"kcp","type":"none","path":""})"), kcp + "/mtu", 1350},
     });
+    EXPECT_THROW((void)shareLinkConfig(vless("example.com?type=kcp&headerType=foo")), LinkError);
 }
 
 TEST(ShareLink, ReadsAmpEscapedQuerySeparators) {
