@@ -9,6 +9,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "async/next_turn.h"
 #include "build_config.h"
 #include "cli/command.h"
 #include "core/errors.h"
@@ -99,7 +100,11 @@ QCoro::Task<int> runAsOwner(const zelvan::cli::Command& command, std::vector<std
         io.input = [input] { return *input; };
     }
     zelvan::cli::Context context(std::move(args), dataFolder, io);
-    co_return co_await command.run(context);
+    const int status = co_await command.run(context);
+    // The command may have ended inside a signal of something the context owns (a download's
+    // reply): the context goes once that signal has returned.
+    co_await zelvan::NextLoopTurn{};
+    co_return status;
 }
 
 QCoro::Task<int> run(std::vector<std::string> argv) {
@@ -139,7 +144,9 @@ QCoro::Task<int> run(std::vector<std::string> argv) {
             co_return co_await runAsOwner(*command, std::move(args), dataFolder);
         }
         zelvan::cli::Context context(std::move(args), dataFolder, terminal());
-        co_return co_await command->run(context);
+        const int status = co_await command->run(context);
+        co_await zelvan::NextLoopTurn{};
+        co_return status;
     } catch (const std::exception& e) {
         // An unreadable or unwritable data folder, a window that went away mid-command.
         co_return zelvan::cli::fail(zelvan::errorText(e));

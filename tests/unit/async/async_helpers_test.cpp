@@ -3,14 +3,17 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "async/detach.h"
 #include "async/latch.h"
+#include "async/next_turn.h"
 #include "async/one_shot.h"
 #include "async/semaphore.h"
 #include "async/signal_wait.h"
@@ -120,9 +123,30 @@ TEST(WithinLimit, TheFirstOfResultLimitAndFailureDecides) {
         }
         EXPECT_GE(loop.turns, 1) << "the loop turned during the wait";
     }
-    // The late work of the cases above ends by itself, its result dropped.
-    LoopTurns drain;
-    EXPECT_TRUE(within(1000, [&] { return drain.turns > 300; }));
+    // The late work of the cases above ends by itself, its result dropped (the sanitizer build
+    // sees a use after free there). Its time is measured by the clock, not by loop turns, which
+    // a loaded machine makes slow.
+    const QDeadlineTimer lateWorkEnded(450ms);
+    EXPECT_TRUE(within(5000, [&] { return lateWorkEnded.hasExpired(); }));
+}
+
+QCoro::Task<> dropAfterTheTurn(std::unique_ptr<QObject>& owner, bool& dropped) {
+    co_await NextLoopTurn{};
+    owner.reset();
+    dropped = true;
+}
+
+// Whoever resumed the coroutine (here: its start) has returned before it goes on, so it may
+// then destroy what the resuming code still stands on.
+TEST(NextLoopTurn, GoesOnFromTheLoopNotInsideTheCaller) {
+    auto owner = std::make_unique<QObject>();
+    bool dropped = false;
+    QCoro::Task<> task = dropAfterTheTurn(owner, dropped);
+    EXPECT_FALSE(dropped);
+    EXPECT_NE(owner, nullptr);
+    EXPECT_TRUE(within(1000, [&] { return dropped; }));
+    EXPECT_EQ(owner, nullptr);
+    runTask(std::move(task));
 }
 
 TEST(Latch, WakesEveryWaiterThroughTheLoopNotInsideRelease) {
