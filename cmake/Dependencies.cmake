@@ -1,4 +1,8 @@
 # Every dependency is a Debian package (tools/install-deps.sh installs them).
+if(ZELVAN_QT_FREE_ONLY)
+    include(${CMAKE_CURRENT_LIST_DIR}/QtFreeDependencies.cmake)
+    return()
+endif()
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent Network Gui Widgets Qml Quick QuickControls2 DBus Test)
 find_package(QCoro6 0.8 REQUIRED COMPONENTS Core Network Qml)
 find_package(nlohmann_json 3.11 REQUIRED)
