@@ -2,6 +2,9 @@
 # the build machine, with only its own folder exposed so that no header of the build machine's C
 # library reaches the Windows compile, and GoogleTest is built from Debian's sources with the
 # cross compiler. On Windows itself both come from vcpkg.
+if(NOT WIN32)
+    message(FATAL_ERROR "ZELVAN_QT_FREE_ONLY builds for Windows: use the windows-cross preset")
+endif()
 if(CMAKE_CROSSCOMPILING)
     set(zelvan_json_include ${PROJECT_BINARY_DIR}/json-include)
     file(MAKE_DIRECTORY ${zelvan_json_include})
