@@ -29,6 +29,7 @@
 #include "platform/notification_service.h"
 #include "services/controller/app_controller.h"
 #include "services/engine/desktop_engine.h"
+#include "text/file_path.h"
 #include "ui/app_state.h"
 #include "ui/tray/desktop_tray.h"
 #include "ui/tray/qt_tray_service.h"
@@ -51,12 +52,17 @@ CommandLine parseCommandLine(const QStringList& args) {
         const QString& arg = args[at];
         if (arg == "--help" || arg == "-h") {
             line.help = true;
+        } else if (arg.compare("-ToastActivated", Qt::CaseInsensitive) == 0 ||
+                   arg.compare("-Embedding", Qt::CaseInsensitive) == 0) {
+            // Windows adds these when a notification click or COM starts the program; the
+            // notification service reads them, and they are no links.
+            continue;
         } else if (arg == "--data-dir") {
             if (at + 1 >= args.size()) {
                 line.error = "--data-dir needs a folder";
                 return line;
             }
-            line.dataFolder = args[++at].toStdString();
+            line.dataFolder = zelvan::pathFromUtf8(args[++at].toStdString());
         } else if (arg.startsWith("--")) {
             line.error = "unknown option " + arg;
             return line;
@@ -158,6 +164,7 @@ void disconnectBeforeExit(zelvan::AppController& controller) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zelvan::desktop::useParentConsole();
     QApplication app(argc, argv);
     QApplication::setApplicationName("zelvan");
     QApplication::setApplicationDisplayName("Zelvan");
@@ -183,6 +190,9 @@ int main(int argc, char** argv) {
     }
 
     zelvan::Lang::setSystemLocale(QLocale::system().name().toStdString());
+    if (!zelvan::desktop::registerLinkSchemes()) {
+        qWarning() << "links: could not register the zelvan:// and happ:// links";
+    }
 
     zelvan::AppController::Options options;
     options.dataFolder = line.dataFolder;

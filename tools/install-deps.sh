@@ -17,6 +17,8 @@ packages=(
     desktop-file-utils qt6-translations-l10n  # launcher entry check; Qt's own Russian texts
     # end-to-end peers
     v2ray openssl
+    # the Windows job: cross compiler, GoogleTest's sources, and wine to run the programs
+    g++-mingw-w64-x86-64-posix googletest wine wine64
 )
 
 missing=()

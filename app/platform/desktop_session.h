@@ -18,6 +18,13 @@ bool claimSession();
 // Lets the running copy take the foreground when this one hands it links (Windows grants that
 // only to the process the user started last); nothing elsewhere.
 void letRunningCopyComeForward();
+// Makes what the program prints reach the console it was started from (Windows, where the window
+// program has none of its own); nothing elsewhere. Call first thing in main().
+void useParentConsole();
+// Makes the zelvan:// and happ:// links open this program where no other program has them
+// (Windows, for the current user); elsewhere the installed launcher entry does that. False when
+// the registration failed.
+bool registerLinkSchemes();
 // Keeps the native window's title bar in the system's light or dark look for as long as `owner`
 // lives (Windows); nothing elsewhere.
 void followSystemTitleBar(quintptr nativeWindow, QObject* owner);

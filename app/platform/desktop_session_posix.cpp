@@ -15,6 +15,12 @@ bool claimSession() {
     return true;
 }
 
+void useParentConsole() {}
+
+bool registerLinkSchemes() {
+    return true;  // the installed launcher entry claims the links
+}
+
 void letRunningCopyComeForward() {}
 
 void followSystemTitleBar(quintptr, QObject*) {}

@@ -1,9 +1,12 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QDir>
 
+#include "platform/console_windows.h"
 #include "platform/desktop_session.h"
 #include "platform/session_mutex_windows.h"
 #include "platform/title_bar_windows.h"
+#include "platform/url_schemes_windows.h"
 
 namespace zelvan::desktop {
 namespace {
@@ -34,6 +37,15 @@ bool claimSession() {
 
 void letRunningCopyComeForward() {
     win::allowRunningCopyToComeForward();
+}
+
+void useParentConsole() {
+    win::useParentConsole();
+}
+
+bool registerLinkSchemes() {
+    return win::registerUrlSchemesForCurrentUser(
+        QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdWString());
 }
 
 void followSystemTitleBar(quintptr nativeWindow, QObject* owner) {

@@ -32,6 +32,7 @@
 
 #include "async/one_shot.h"
 #include "core/errors.h"
+#include "core/external_link.h"
 #include "core/lang.h"
 #include "platform/notification_service.h"
 
@@ -207,6 +208,11 @@ public:
             texts.Item(1).AppendChild(document.CreateTextNode(winrt::to_hstring(body)));
             if (payload && !payload->empty()) {
                 document.DocumentElement().SetAttribute(L"launch", winrt::to_hstring(*payload));
+                // The click callback never reaches an elevated program that has no package, so
+                // a link the program would open anyway is opened by Windows itself.
+                if (isOpenableLink(*payload)) {
+                    document.DocumentElement().SetAttribute(L"activationType", L"protocol");
+                }
             }
             ToastNotification toast(document);
             toast.Tag(winrt::to_hstring(std::to_string(id)));

@@ -1,5 +1,5 @@
 // Windows starts processes without copying the caller, so QProcess serves; the job object of
-// win_job.h ends every child with the application.
+// win_job.h ends every child (and every process the child starts) with the application.
 #include <QProcess>
 
 #include "platform/process_spawn.h"
@@ -11,7 +11,9 @@ class SpawnedProcess::Impl {
 public:
     explicit Impl(SpawnedProcess* owner) : owner_(owner) {
         QObject::connect(&process_, &QProcess::started, owner_, [this] {
-            // Without the job the child still runs; it may then outlive an abnormal end of ours.
+            // Already in the job when the system could put it there at creation (attaching again
+            // changes nothing); without the job it still runs, and may then outlive an abnormal
+            // end of ours.
             WinJob::attach(static_cast<std::uint32_t>(process_.processId()));
             emit owner_->started();
         });
@@ -44,6 +46,13 @@ public:
 
     void start(const SpawnRequest& request) {
         program_ = request.program;
+        // Into the job at creation, so nothing the child starts at once escapes it.
+        process_.setCreateProcessArgumentsModifier([this](QProcess::CreateProcessArguments* args) {
+            if (_STARTUPINFOW* inJob = creation_.extend(*args->startupInfo)) {
+                args->startupInfo = inJob;
+                args->flags |= WinJob::CreationInJob::kCreationFlag;
+            }
+        });
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const auto& variable : request.environment) {
             env.insert(variable.first, variable.second);
@@ -74,6 +83,7 @@ private:
 
     SpawnedProcess* owner_;
     QString program_;
+    WinJob::CreationInJob creation_;
     QProcess process_;
 };
 

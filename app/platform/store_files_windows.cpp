@@ -1,16 +1,27 @@
 // Windows: values are sealed with DPAPI for the current user, so another account (or another
 // machine) cannot read the copied files; files are replaced with a write-through move.
+#include "platform/windows_api_windows.h"
+// dpapi.h needs the types of windows.h; this line keeps the include sorter from swapping them.
 #include <dpapi.h>
-#include <windows.h>
+
+#include <chrono>
+#include <thread>
 
 #include "core/errors.h"
 #include "platform/store_files.h"
+#include "text/file_path.h"
 
 namespace zelvan::store_platform {
 namespace {
 
-[[noreturn]] void fail(const std::string& what, const std::filesystem::path& path) {
-    throw StoreError(what + " " + path.string() + ": error " + std::to_string(GetLastError()));
+// Another process may have the file open for a moment (zelvan-cli reading it, an antivirus or
+// the indexer looking at it); the move is tried again for this long before it counts as failed.
+constexpr std::chrono::milliseconds kReplaceRetryPause{50};
+constexpr int kReplaceAttempts = 40;
+
+// `error` is read by the caller right after the failing call: any later call may change it.
+[[noreturn]] void fail(const std::string& what, const std::filesystem::path& path, DWORD error) {
+    throw StoreError(what + " " + utf8Path(path) + ": error " + std::to_string(error));
 }
 
 std::optional<std::string> transform(const std::string& input, bool protect) {
@@ -30,6 +41,11 @@ std::optional<std::string> transform(const std::string& input, bool protect) {
     return result;
 }
 
+bool heldByAnotherHandle(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+           error == ERROR_LOCK_VIOLATION;
+}
+
 }  // namespace
 
 std::string seal(const std::string& value) {
@@ -45,27 +61,32 @@ std::optional<std::string> unseal(const std::string& bytes) {
 }
 
 std::optional<std::string> readFile(const std::filesystem::path& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Full sharing: a reader never keeps a writer (another process) from replacing the file.
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
             return std::nullopt;
         }
-        fail("cannot open", path);
+        fail("cannot open", path, error);
     }
     std::string bytes;
     char buffer[64 * 1024];
-    DWORD n = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(file, buffer, sizeof buffer, &n, nullptr)) {
+            const DWORD error = GetLastError();
+            CloseHandle(file);
+            fail("cannot read", path, error);
+        }
+        if (n == 0) {
+            break;
+        }
         bytes.append(buffer, n);
     }
-    const DWORD error = GetLastError();
     CloseHandle(file);
-    if (error != ERROR_SUCCESS && error != ERROR_HANDLE_EOF) {
-        SetLastError(error);
-        fail("cannot read", path);
-    }
     return bytes;
 }
 
@@ -74,7 +95,7 @@ void ensurePrivateFolder(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        throw StoreError("cannot create " + folder.string() + ": " + ec.message());
+        throw StoreError("cannot create " + utf8Path(folder) + ": " + ec.message());
     }
 }
 
@@ -85,22 +106,32 @@ void replaceFile(const std::filesystem::path& path, const std::string& bytes) {
     HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        fail("cannot create", temp);
+        fail("cannot create", temp, GetLastError());
     }
     DWORD written = 0;
     const BOOL ok =
         WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
         written == bytes.size() && FlushFileBuffers(file);
+    const DWORD writeError = ok ? ERROR_SUCCESS : GetLastError();
     CloseHandle(file);
     if (!ok) {
         DeleteFileW(temp.c_str());
-        fail("cannot write", temp);
+        fail("cannot write", temp, writeError);
     }
-    if (!MoveFileExW(temp.c_str(), path.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileW(temp.c_str());
-        fail("cannot replace", path);
+    DWORD moveError = ERROR_SUCCESS;
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExW(temp.c_str(), path.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return;
+        }
+        moveError = GetLastError();
+        if (!heldByAnotherHandle(moveError) || attempt == kReplaceAttempts) {
+            break;
+        }
+        std::this_thread::sleep_for(kReplaceRetryPause);
     }
+    DeleteFileW(temp.c_str());
+    fail("cannot replace", path, moveError);
 }
 
 }  // namespace zelvan::store_platform

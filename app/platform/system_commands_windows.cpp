@@ -1,6 +1,7 @@
 #include <QProcess>
 
 #include "platform/system_commands.h"
+#include "platform/system_folder_windows.h"
 
 namespace zelvan {
 
@@ -9,10 +10,14 @@ QString coreExecutableName() {
 }
 
 void flushDnsCache() {
+    const std::wstring ipconfig = win::systemProgramPath(L"ipconfig.exe");
+    if (ipconfig.empty()) {
+        return;  // never by bare name: see system_folder_windows.h
+    }
     QProcess flush;
     flush.setStandardOutputFile(QProcess::nullDevice());
     flush.setStandardErrorFile(QProcess::nullDevice());
-    flush.setProgram("ipconfig");
+    flush.setProgram(QString::fromStdWString(ipconfig));
     flush.setArguments({"/flushdns"});
     flush.startDetached();
 }

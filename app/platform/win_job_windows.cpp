@@ -1,8 +1,8 @@
-#include <windows.h>
-
 #include <cstring>
+#include <vector>
 
 #include "platform/win_job.h"
+#include "platform/windows_api_windows.h"
 
 namespace zelvan {
 namespace {
@@ -122,6 +122,54 @@ bool WinJob::attach(std::uint32_t pid) {
     } catch (...) {
         return false;
     }
+}
+
+struct WinJob::CreationInJob::State {
+    // The attribute list refers to this handle by address: it must stay where it is.
+    HANDLE job = nullptr;
+    std::vector<unsigned char> listMemory;
+    bool listReady = false;
+    bool jobAttributeSet = false;
+    STARTUPINFOEXW startup{};
+
+    ~State() {
+        if (listReady) {
+            DeleteProcThreadAttributeList(attributeList());
+        }
+    }
+
+    LPPROC_THREAD_ATTRIBUTE_LIST attributeList() {
+        return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listMemory.data());
+    }
+};
+
+WinJob::CreationInJob::CreationInJob() : state_(std::make_unique<State>()) {}
+
+WinJob::CreationInJob::~CreationInJob() = default;
+
+_STARTUPINFOW* WinJob::CreationInJob::extend(const _STARTUPINFOW& base) {
+    State& s = *state_;
+    if (!s.listReady) {
+        s.job = _ensureJob();
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        s.listMemory.resize(size);
+        if (s.job == nullptr || size == 0 ||
+            !InitializeProcThreadAttributeList(s.attributeList(), 1, 0, &size)) {
+            return nullptr;
+        }
+        s.listReady = true;
+        s.jobAttributeSet =
+            UpdateProcThreadAttribute(s.attributeList(), 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &s.job,
+                                      sizeof s.job, nullptr, nullptr) != 0;
+    }
+    if (!s.jobAttributeSet) {
+        return nullptr;
+    }
+    s.startup.StartupInfo = base;
+    s.startup.StartupInfo.cb = sizeof s.startup;
+    s.startup.lpAttributeList = s.attributeList();
+    return &s.startup.StartupInfo;
 }
 
 }  // namespace zelvan

@@ -1,10 +1,11 @@
 #include "services/store/storage.h"
 
 #include <QStandardPaths>
-#include <cstdlib>
+#include <QtGlobal>
 
 #include "core/errors.h"
 #include "platform/store_files.h"
+#include "text/file_path.h"
 
 namespace zelvan {
 namespace {
@@ -29,11 +30,12 @@ bool validKey(const std::string& key) {
 SecureStore::SecureStore(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
 std::filesystem::path SecureStore::defaultFolder() {
-    if (const char* overridden = std::getenv("ZELVAN_DATA_DIR"); overridden && *overridden) {
-        return overridden;
+    // Through UTF-8 paths, never the system's narrow code page, so every user name survives.
+    if (const QString overridden = qEnvironmentVariable("ZELVAN_DATA_DIR"); !overridden.isEmpty()) {
+        return pathFromUtf8(overridden.toStdString());
     }
     const QString location = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return std::filesystem::path(location.toStdString()) / "zelvan";
+    return pathFromUtf8(location.toStdString()) / "zelvan";
 }
 
 std::filesystem::path SecureStore::pathOf(const std::string& key) const {
@@ -60,7 +62,7 @@ std::optional<std::string> SecureStore::readNow(const std::string& key) const {
     }
     std::optional<std::string> value = store_platform::unseal(*bytes);
     if (!value) {
-        throw StoreError("cannot unseal " + path.string());
+        throw StoreError("cannot unseal " + utf8Path(path));
     }
     return value;
 }
@@ -81,7 +83,7 @@ void SecureStore::removeAbandonedTemporaries(const std::string& key) {
     const std::string prefix = "." + key + ".";
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
-        const std::string name = entry.path().filename().string();
+        const std::string name = utf8Path(entry.path().filename());
         if (name.starts_with(prefix) && entry.last_write_time(ec) < cutoff) {
             std::filesystem::remove(entry.path(), ec);
         }

@@ -26,6 +26,30 @@ constexpr std::int64_t kMay1Midnight = 1714521600 * kSecond;
 constexpr const char* kPlus3 = "ZLV-3";
 constexpr const char* kNewYork = "EST5EDT,M3.2.0,M11.1.0";
 
+#ifdef _WIN32
+// The Windows C library reads a fixed offset with an optional summer-time name from TZ but no
+// rules, and has local time only from 1970 to 3000.
+constexpr bool kFullLocalTime = false;
+#else
+constexpr bool kFullLocalTime = true;
+#endif
+// 3000-01-01T00:00:00Z: later local times are past the Windows C library's end.
+constexpr std::int64_t kYear3000 = 32503680000 * kSecond;
+
+void setTimeZoneVariable(const char* zone) {
+#ifdef _WIN32
+    _putenv_s("TZ", zone != nullptr ? zone : "");
+    _tzset();
+#else
+    if (zone != nullptr) {
+        ::setenv("TZ", zone, 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+#endif
+}
+
 // Sets TZ for one test and puts the previous value back.
 class TimeZone {
 public:
@@ -33,17 +57,9 @@ public:
         if (const char* old = std::getenv("TZ")) {
             old_ = old;
         }
-        ::setenv("TZ", zone, 1);
-        ::tzset();
+        setTimeZoneVariable(zone);
     }
-    ~TimeZone() {
-        if (old_) {
-            ::setenv("TZ", old_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
+    ~TimeZone() { setTimeZoneVariable(old_ ? old_->c_str() : nullptr); }
     TimeZone(const TimeZone&) = delete;
     TimeZone& operator=(const TimeZone&) = delete;
 
@@ -78,6 +94,9 @@ TEST(DateTimeToIso, WritesMillisecondsMicrosecondsOnlyWhenSetAndZOnlyForUtc) {
 }
 
 TEST(DateTimeToIso, LocalTimeFollowsDaylightSavingTime) {
+    if (!kFullLocalTime) {
+        GTEST_SKIP() << "no summer-time rules in this C library's TZ";
+    }
     const TimeZone zone(kNewYork);
     // 2024-07-01T16:00Z is summer time (UTC-4), 2024-01-15T17:00Z winter time (UTC-5).
     EXPECT_EQ(DateTime::fromEpochSeconds(1719849600).toIso(), "2024-07-01T12:00:00.000");
@@ -174,9 +193,15 @@ TEST(DateTimeParse, ReadsBackWhatToIsoWrote) {
         kMin,
     };
     for (const char* tz : {kPlus3, kNewYork, "UTC0"}) {
+        if (!kFullLocalTime && tz == kNewYork) {
+            continue;
+        }
         const TimeZone zone(tz);
         for (const std::int64_t micros : instants) {
             for (const bool utc : {true, false}) {
+                if (!kFullLocalTime && !utc && (micros < 0 || micros > kYear3000)) {
+                    continue;
+                }
                 const DateTime value = DateTime::fromEpochMicros(micros, utc);
                 SCOPED_TRACE(std::string(tz) + " " + value.toIso());
                 EXPECT_EQ(DateTime::parse(value.toIso()), value);
@@ -192,10 +217,12 @@ TEST(DateTimeFields, AreInTheValuesOwnZone) {
     EXPECT_EQ((std::array{u.year, u.month, u.day, u.hour, u.minute, u.second, u.millisecond,
                           u.microsecond}),
               (std::array{2024, 5, 1, 13, 7, 9, 250, 123}));
-    const DateTime::Fields l = DateTime::fromEpochMicros(-1, false).fields();
-    EXPECT_EQ((std::array{l.year, l.month, l.day, l.hour, l.minute, l.second, l.millisecond,
-                          l.microsecond}),
-              (std::array{1970, 1, 1, 2, 59, 59, 999, 999}));
+    if (kFullLocalTime) {
+        const DateTime::Fields l = DateTime::fromEpochMicros(-1, false).fields();
+        EXPECT_EQ((std::array{l.year, l.month, l.day, l.hour, l.minute, l.second, l.millisecond,
+                              l.microsecond}),
+                  (std::array{1970, 1, 1, 2, 59, 59, 999, 999}));
+    }
     EXPECT_EQ(DateTime::fromFields(u, true), utc);
     EXPECT_EQ(DateTime::fromFields(u, false).epochMicros(), utc.epochMicros() - 3 * kHour);
     // Fields past their range roll over, as the C library does for local time.
