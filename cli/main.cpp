@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "platform/desktop_session.h"
 #include "services/store/data_folder.h"
+#include "text/file_path.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ QCoro::Task<int> run(std::vector<std::string> argv) {
             co_return zelvan::cli::kOk;
         }
         if (argv[at] == "--data-dir" && at + 1 < argv.size()) {
-            dataFolder = argv[at + 1];
+            dataFolder = zelvan::pathFromUtf8(argv[at + 1]);
             at += 2;
             continue;
         }
@@ -158,6 +159,11 @@ QCoro::Task<int> run(std::vector<std::string> argv) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("zelvan");
-    std::vector<std::string> args(argv + 1, argv + argc);
+    // Qt's arguments are whole Unicode text on every platform; argv on Windows is the narrow
+    // code page, which loses a folder such as C:\Users\Дмитрий.
+    std::vector<std::string> args;
+    for (const QString& arg : QCoreApplication::arguments().mid(1)) {
+        args.push_back(arg.toStdString());
+    }
     return QCoro::waitFor(run(std::move(args)));
 }
