@@ -13,6 +13,7 @@
 #include "cli/command.h"
 #include "core/errors.h"
 #include "platform/desktop_session.h"
+#include "services/provider/platform_settings.h"
 #include "services/store/data_folder.h"
 
 namespace {
@@ -151,6 +152,7 @@ QCoro::Task<int> run(std::vector<std::string> argv) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("zelvan");
+    zelvan::trustExtraCertificatesFromEnvironment();
     std::vector<std::string> args(argv + 1, argv + argc);
     return QCoro::waitFor(run(std::move(args)));
 }

@@ -119,8 +119,10 @@ protected:
             engine->pingPlans = pingPlans;
             return made;
         };
-        if (withPlatform) {
-            options.platformFactory = [this](SecureStore&, const DeviceInfo&) {
+        if (realPlatform) {
+            options.platformFactory = realPlatform;
+        } else if (withPlatform) {
+            options.platformFactory = [this](SecureStore&, const DeviceInfo&, CryptoService&) {
                 return std::make_unique<FakePlatform>(platform);
             };
         }
@@ -169,6 +171,8 @@ protected:
     std::map<std::string, HttpResponse> routes;  // by request target; others get 404
     PlatformScript platform;
     bool withPlatform = true;
+    // The real platform client (over a test server) instead of the scripted one.
+    PlatformFactory realPlatform;
     std::function<std::string()> clipboard;
     bool backgroundRefresh = false;
     std::chrono::milliseconds refreshInterval = AppController::kRefreshInterval;
