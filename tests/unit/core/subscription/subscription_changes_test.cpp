@@ -261,10 +261,10 @@ TEST(SellerDomainsTest, OnlyPlainDomainNamesAreMovedTo) {
         sub.url = "https://old.example/s/1";
         sub.provider = ProviderConfig{};
         sub.provider->domains = {c.domain};
+        EXPECT_EQ(refreshCandidates(sub).size(), c.plain ? 2U : 1U);
         applyDomainChange(sub);
         EXPECT_EQ(sub.url, c.plain ? "https://" + std::string(c.domain) + "/s/1"
                                    : "https://old.example/s/1");
-        EXPECT_EQ(refreshCandidates(sub).size(), c.plain ? 2U : 1U);
     }
 }
 
