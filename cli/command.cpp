@@ -8,6 +8,7 @@
 #include "platform/log_folder.h"
 #include "services/engine/core_log_file.h"
 #include "services/engine/desktop_engine.h"
+#include "services/provider/platform_settings.h"
 #include "text/text.h"
 
 namespace zelvan::cli {
@@ -52,6 +53,7 @@ QCoro::Task<AppController*> Context::controller() {
         options.pushPolling = false;
         options.autoConnect = false;
         options.measureAdded = false;
+        options.platformFactory = platformFactory(PlatformSettings::fromEnvironment());
         ownController_ = std::make_unique<AppController>(std::move(options));
         listen(*ownController_);
         co_await ownController_->init();
@@ -78,7 +80,8 @@ std::vector<Message> Context::takeMessages() {
 const std::vector<Command>& commands() {
     static const std::vector<Command> all = [] {
         std::vector<Command> table;
-        for (auto group : {stateCommands, subscriptionCommands, configCommands, engineCommands}) {
+        for (auto group : {stateCommands, subscriptionCommands, platformCommands, configCommands,
+                           engineCommands}) {
             for (Command& command : group()) {
                 table.push_back(std::move(command));
             }

@@ -114,6 +114,7 @@ std::vector<Command> stateCommands();         // settings, list, select
 std::vector<Command> subscriptionCommands();  // add, remove, refresh, ping, json
 std::vector<Command> configCommands();        // convert, config, describe, parse, fetch, link
 std::vector<Command> engineCommands();        // connect, version
+std::vector<Command> platformCommands();      // push, device
 
 // `ping LINK|--json FILE [-v]`: one probe of one server (the engine's log lines with -v).
 QCoro::Task<int> probeOnce(Context& context);

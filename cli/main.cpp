@@ -14,6 +14,7 @@
 #include "cli/command.h"
 #include "core/errors.h"
 #include "platform/desktop_session.h"
+#include "services/provider/platform_settings.h"
 #include "services/store/data_folder.h"
 #include "text/file_path.h"
 
@@ -159,6 +160,7 @@ QCoro::Task<int> run(std::vector<std::string> argv) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("zelvan");
+    zelvan::trustExtraCertificatesFromEnvironment();
     // Qt's arguments are whole Unicode text on every platform; argv on Windows is the narrow
     // code page, which loses a folder such as C:\Users\Дмитрий.
     std::vector<std::string> args;

@@ -29,6 +29,7 @@
 #include "platform/notification_service.h"
 #include "services/controller/app_controller.h"
 #include "services/engine/desktop_engine.h"
+#include "services/provider/platform_settings.h"
 #include "text/file_path.h"
 #include "ui/app_state.h"
 #include "ui/tray/desktop_tray.h"
@@ -193,6 +194,7 @@ int main(int argc, char** argv) {
     if (!zelvan::desktop::registerLinkSchemes()) {
         qWarning() << "links: could not register the zelvan:// and happ:// links";
     }
+    zelvan::trustExtraCertificatesFromEnvironment();
 
     zelvan::AppController::Options options;
     options.dataFolder = line.dataFolder;
@@ -202,6 +204,7 @@ int main(int argc, char** argv) {
     options.notificationServiceFactory = zelvan::makeSystemNotificationService;
     options.openUrl = openExternally;
     options.holdDataFolder = true;
+    options.platformFactory = zelvan::platformFactory(zelvan::PlatformSettings::fromEnvironment());
     zelvan::AppController controller(std::move(options));
     instance.setCommandHandler(zelvan::host::commandHandler(controller, kCommandReadyLimit));
     zelvan::ui::AppState state(controller);

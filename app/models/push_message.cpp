@@ -1,6 +1,8 @@
 #include "models/push_message.h"
 
+#include "models/decode_error.h"
 #include "models/json_reader.h"
+#include "text/text.h"
 
 namespace zelvan {
 
@@ -19,6 +21,19 @@ PushMessage PushMessage::fromJson(const Json& object) {
     message.openUrl = optText(object, "open_url");
     message.command = optText(object, "command");
     return message;
+}
+
+std::vector<PushMessage> PushMessage::listFromText(std::string_view body) {
+    const std::optional<Json> value = json::parse(text::decodeUtf8(body));
+    if (!value || !value->is_array()) {
+        throw DecodeError("the push list is not a JSON array");
+    }
+    std::vector<PushMessage> messages;
+    messages.reserve(value->size());
+    for (const Json& element : *value) {
+        messages.push_back(fromJson(element));
+    }
+    return messages;
 }
 
 }  // namespace zelvan

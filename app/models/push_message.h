@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "text/json_util.h"
 
@@ -19,6 +21,10 @@ struct PushMessage {
 
     // Throws DecodeError when "id" is not an integer or another key has the wrong type.
     static PushMessage fromJson(const Json& object);
+    // A platform's answer: UTF-8 JSON text holding an array of messages. Strict: a single
+    // element that cannot be read loses the whole list (throws DecodeError), so no message of a
+    // broken answer is shown and the last id seen does not move past it.
+    static std::vector<PushMessage> listFromText(std::string_view body);
 
     bool operator==(const PushMessage&) const = default;
 };

@@ -1,21 +1,11 @@
 #include "e2e/v2ray_peer.h"
 
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QTcpServer>
 #include <stdexcept>
 
 namespace zelvan::testing {
 namespace {
-
-void runOpenssl(const QString& folder, const QStringList& args) {
-    QProcess openssl;
-    openssl.setWorkingDirectory(folder);
-    openssl.start("openssl", args);
-    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
-        throw std::runtime_error("openssl failed: " + openssl.readAllStandardError().toStdString());
-    }
-}
 
 int freePort() {
     QTcpServer server;
@@ -24,24 +14,6 @@ int freePort() {
 }
 
 }  // namespace
-
-TestCa::TestCa() {
-    const QString folder = dir_.path();
-    QFile ext(dir_.filePath("ext.cnf"));
-    ext.open(QIODevice::WriteOnly);
-    ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n");
-    ext.close();
-    const QStringList ec = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
-    runOpenssl(folder, QStringList{"req", "-x509"} + ec +
-                           QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj",
-                                       "/CN=Zelvan Test CA"});
-    runOpenssl(folder, QStringList{"req"} + ec +
-                           QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj",
-                                       "/CN=localhost"});
-    runOpenssl(folder,
-               {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "ext.cnf"});
-}
 
 V2rayPeer::V2rayPeer(Json inbound) : port_(freePort()) {
     inbound["port"] = port_;

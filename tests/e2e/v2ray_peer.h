@@ -1,28 +1,17 @@
 #pragma once
-// Debian's v2ray as a real proxy server on 127.0.0.1 for end-to-end tests, and a test CA for
-// its TLS variants. Every server routes loopback destinations only; anything else goes to a
-// blackhole, so no test traffic can leave the machine.
+// Debian's v2ray as a real proxy server on 127.0.0.1 for end-to-end tests. Every server routes
+// loopback destinations only; anything else goes to a blackhole, so no test traffic can leave the
+// machine. Its TLS variants use the test CA.
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <memory>
 #include <string>
 
+#include "support/test_ca.h"
 #include "text/json_util.h"
 
 namespace zelvan::testing {
-
-// A throwaway certificate authority and a server certificate for 127.0.0.1 and localhost.
-class TestCa {
-public:
-    TestCa();
-    QString caFile() const { return dir_.filePath("ca.pem"); }
-    QString certFile() const { return dir_.filePath("server.pem"); }
-    QString keyFile() const { return dir_.filePath("server.key"); }
-
-private:
-    QTemporaryDir dir_;
-};
 
 class V2rayPeer {
 public:

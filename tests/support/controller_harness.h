@@ -119,13 +119,16 @@ protected:
             engine->pingPlans = pingPlans;
             return made;
         };
-        if (withPlatform) {
-            options.platformFactory = [this](SecureStore&, const DeviceInfo&) {
+        if (realPlatform) {
+            options.platformFactory = realPlatform;
+        } else if (withPlatform) {
+            options.platformFactory = [this](SecureStore&, const DeviceInfo&, CryptoService&) {
                 return std::make_unique<FakePlatform>(platform);
             };
         }
         options.subscriptionOptions.timeout = 3s;
-        options.subscriptionOptions.proxy = QNetworkProxy(QNetworkProxy::NoProxy);
+        options.subscriptionOptions.proxy =
+            subscriptionProxy.value_or(QNetworkProxy(QNetworkProxy::NoProxy));
         options.clipboardText = clipboard;
         options.backgroundRefresh = backgroundRefresh;
         options.refreshInterval = refreshInterval;
@@ -169,6 +172,11 @@ protected:
     std::map<std::string, HttpResponse> routes;  // by request target; others get 404
     PlatformScript platform;
     bool withPlatform = true;
+    // Downloads through this proxy (the local server, say, so that any host name reaches it
+    // without a name lookup); none by default.
+    std::optional<QNetworkProxy> subscriptionProxy;
+    // The real platform client (over a test server) instead of the scripted one.
+    PlatformFactory realPlatform;
     std::function<std::string()> clipboard;
     bool backgroundRefresh = false;
     std::chrono::milliseconds refreshInterval = AppController::kRefreshInterval;

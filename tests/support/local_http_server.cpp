@@ -1,6 +1,7 @@
 #include "support/local_http_server.h"
 
 #include <QHostAddress>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
@@ -197,15 +198,28 @@ HttpResponse HttpResponse::redirect(std::string location, int status) {
     return response;
 }
 
-LocalHttpServer::LocalHttpServer(Handler handler) : handler_(std::move(handler)) {
-    QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] { accept(); });
-    if (!server_.listen(QHostAddress::LocalHost, 0)) {
-        throw std::runtime_error("local HTTP server: " + server_.errorString().toStdString());
+LocalHttpServer::LocalHttpServer(Handler handler, std::optional<QSslConfiguration> tls)
+    : handler_(std::move(handler)), tls_(tls.has_value()) {
+    if (tls) {
+        auto secure = std::make_unique<QSslServer>();
+        secure->setSslConfiguration(*tls);
+        server_ = std::move(secure);
+    } else {
+        server_ = std::make_unique<QTcpServer>();
+    }
+    // A TLS connection is pending only once its handshake is done.
+    QObject::connect(server_.get(), &QTcpServer::pendingConnectionAvailable, server_.get(),
+                     [this] { accept(); });
+    QObject::connect(server_.get(), &QTcpServer::newConnection, server_.get(),
+                     [this] { accept(); });
+    if (!server_->listen(QHostAddress::LocalHost, 0)) {
+        throw std::runtime_error("local HTTP server: " + server_->errorString().toStdString());
     }
 }
 
 std::string LocalHttpServer::url(std::string_view target) const {
-    return "http://127.0.0.1:" + std::to_string(port()) + std::string(target);
+    return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port()) +
+           std::string(target);
 }
 
 quint16 LocalHttpServer::closedPort() {
@@ -217,7 +231,7 @@ quint16 LocalHttpServer::closedPort() {
 }
 
 void LocalHttpServer::accept() {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
         ++connections_;
         // The socket is the server's child; it goes when the connection or the server does.
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);

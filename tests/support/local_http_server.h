@@ -4,6 +4,7 @@
 // recorded with its headers. Connections are kept alive between requests unless an answer
 // says otherwise.
 
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <chrono>
@@ -54,15 +55,17 @@ class LocalHttpServer {
 public:
     using Handler = std::function<HttpResponse(const HttpRequest&)>;
 
-    // Listens on a free loopback port at once. Without a handler every request gets a 404.
-    explicit LocalHttpServer(Handler handler = {});
+    // Listens on a free loopback port at once. Without a handler every request gets a 404. With
+    // `tls` it speaks HTTPS (only complete handshakes reach the handler).
+    explicit LocalHttpServer(Handler handler = {},
+                             std::optional<QSslConfiguration> tls = std::nullopt);
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
 
     void setHandler(Handler handler) { handler_ = std::move(handler); }
 
-    quint16 port() const { return server_.serverPort(); }
-    // "http://127.0.0.1:<port>" followed by `target`.
+    quint16 port() const { return server_->serverPort(); }
+    // "http://127.0.0.1:<port>" (https with TLS) followed by `target`.
     std::string url(std::string_view target = "/") const;
 
     // Complete requests, in arrival order.
@@ -88,7 +91,8 @@ private:
                 const HttpResponse& response);
 
     Handler handler_;
-    QTcpServer server_;
+    std::unique_ptr<QTcpServer> server_;
+    bool tls_ = false;
     std::vector<HttpRequest> requests_;
     int connections_ = 0;
 };

@@ -27,7 +27,7 @@ protected:
         options.dataFolder = dir_.path().toStdString();
         options.backgroundRefresh = false;
         options.pushPolling = false;
-        options.platformFactory = [this](SecureStore&, const DeviceInfo&) {
+        options.platformFactory = [this](SecureStore&, const DeviceInfo&, CryptoService&) {
             return std::make_unique<FakePlatform>(platform_);
         };
         controller_ = std::make_unique<AppController>(std::move(options));

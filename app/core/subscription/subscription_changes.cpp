@@ -153,19 +153,55 @@ std::int64_t indexOfServerNamed(const std::vector<ServerItem>& servers, std::str
     return same != servers.end() ? same - servers.begin() : 0;
 }
 
+bool isPlainDomainName(std::string_view host) {
+    if (host.empty() || host.size() > 253) {
+        return false;
+    }
+    const std::vector<std::string> labels = text::split(host, ".");
+    for (const std::string& label : labels) {
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
+            return false;
+        }
+        for (const char c : label) {
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            const bool digit = c >= '0' && c <= '9';
+            if (!letter && !digit && c != '-') {
+                return false;
+            }
+        }
+    }
+    // An all-digit last label makes an IPv4 address (or something a resolver reads as one).
+    const std::string& last = labels.back();
+    return !std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<std::string> movedToDomain(std::string_view url, std::string_view domain) {
+    if (!isPlainDomainName(domain)) {
+        return std::nullopt;
+    }
+    const std::optional<uri::Uri> before = uri::parse(url);
+    if (!before || before->host.empty()) {
+        return std::nullopt;
+    }
+    std::string moved = before->withHost(domain).toString();
+    // Read back, the moved URL must name the same scheme on the new host and nothing else.
+    const std::optional<uri::Uri> after = uri::parse(moved);
+    if (!after || after->scheme != before->scheme || after->host != text::toLower(domain) ||
+        (before->scheme == "https" && after->scheme != "https")) {
+        return std::nullopt;
+    }
+    return moved;
+}
+
 std::vector<std::string> refreshCandidates(const Subscription& subscription) {
     std::vector<std::string> candidates{subscription.url};
     if (!subscription.provider) {
         return candidates;
     }
     for (const std::string& domain : subscription.provider->domains) {
-        try {
-            std::string moved = SubscriptionParser::withHost(subscription.url, domain);
-            if (std::find(candidates.begin(), candidates.end(), moved) == candidates.end()) {
-                candidates.push_back(std::move(moved));
-            }
-        } catch (const std::invalid_argument&) {
-            // An unreadable URL has no other domains to try.
+        std::optional<std::string> moved = movedToDomain(subscription.url, domain);
+        if (moved && std::find(candidates.begin(), candidates.end(), *moved) == candidates.end()) {
+            candidates.push_back(std::move(*moved));
         }
     }
     return candidates;
@@ -180,10 +216,8 @@ void applyDomainChange(Subscription& subscription) {
     if (host.empty() || host == text::toLower(first)) {
         return;
     }
-    try {
-        subscription.url = SubscriptionParser::withHost(subscription.url, first);
-    } catch (const std::invalid_argument&) {
-        // Cannot happen for a URL with a host; the subscription then stays where it is.
+    if (std::optional<std::string> moved = movedToDomain(subscription.url, first)) {
+        subscription.url = std::move(*moved);
     }
 }
 

@@ -60,11 +60,22 @@ void mergeDownload(Subscription& subscription, SubscriptionResult result, std::s
 // The position of the first server named `name`; 0 when there is none.
 std::int64_t indexOfServerNamed(const std::vector<ServerItem>& servers, std::string_view name);
 
+// A host name made of dot-separated labels of ASCII letters, digits and inner hyphens (1 to 63
+// characters each, 253 at most in all) whose last label is not all digits: no address, port,
+// path or credentials.
+bool isPlainDomainName(std::string_view host);
+
+// `url` with its host replaced by a seller's `domain`; absent when the domain is not a plain
+// domain name or the move would leave HTTPS, since seller metadata must not redirect a
+// subscription anywhere else.
+std::optional<std::string> movedToDomain(std::string_view url, std::string_view domain);
+
 // The URLs a refresh tries in turn: the present one, then the same URL on each of the seller's
-// domains, without repeats.
+// domains that it may move to, without repeats.
 std::vector<std::string> refreshCandidates(const Subscription& subscription);
 
-// Moves the subscription's URL to its seller's first domain; unchanged without one.
+// Moves the subscription's URL to its seller's first domain; unchanged without one, and when
+// it may not move there (see movedToDomain).
 void applyDomainChange(Subscription& subscription);
 
 // Keys added to the local group. Keys already in the group (the same link, else the same JSON,

@@ -1,6 +1,7 @@
 #include "services/controller/app_controller.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <algorithm>
 
 #include "async/detach.h"
@@ -11,6 +12,13 @@
 #include "services/store/store_writes.h"
 
 namespace zelvan {
+namespace {
+
+// Quiet unless asked for (QT_LOGGING_RULES="zelvan.platform.debug=true"): a build without a
+// platform is normal, and the command-line tool's error output stays its own.
+Q_LOGGING_CATEGORY(lcPlatform, "zelvan.platform", QtInfoMsg)
+
+}  // namespace
 
 AppController::AppController(Options options, QObject* parent)
     : QObject(parent),
@@ -83,14 +91,17 @@ QCoro::Task<> AppController::init() {
     }
     Lang::setCurrent(settings_.language);
 
+    // The identity comes first: every download carries its hardware id.
+    crypto_ = std::make_unique<CryptoService>(store_);
+    co_await crypto_->init();
     if (options_.platformFactory) {
-        api_ = options_.platformFactory(store_, deviceInfo_);
+        api_ = options_.platformFactory(store_, deviceInfo_, *crypto_);
         co_await api_->init();
+    } else {
+        qCDebug(lcPlatform) << "none; seller metadata, locked links and push messages are off";
     }
-    // The hardware id is the one the device identity keeps in the store; a first start has none
-    // yet.
-    const std::string hwid = (co_await store_.read(store_keys::kHwid)).value_or("");
-    subs_ = std::make_unique<SubscriptionService>(deviceInfo_, hwid, options_.subscriptionOptions);
+    subs_ = std::make_unique<SubscriptionService>(deviceInfo_, crypto_->hwid(),
+                                                  options_.subscriptionOptions);
 
     co_await list_.load();
     co_await view_.load(!list_.empty());
@@ -200,6 +211,10 @@ QCoro::Task<std::optional<std::string>> AppController::updateSettings(AppSetting
 QCoro::Task<> AppController::finishOnboarding() {
     co_await view_.finishOnboarding();
     notifyListeners();
+}
+
+std::string AppController::platformMissing() {
+    return zelvan::tr("Платформа продавцов недоступна", "The seller platform is not available");
 }
 
 void AppController::showMessage(const std::string& text, bool ok) {

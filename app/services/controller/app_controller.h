@@ -25,6 +25,7 @@
 #include "services/controller/latency_scheduler.h"
 #include "services/controller/view_state.h"
 #include "services/engine/vpn_engine.h"
+#include "services/provider/crypto_service.h"
 #include "services/provider/notifications.h"
 #include "services/provider/provider_platform.h"
 #include "services/provider/push_poller.h"
@@ -119,6 +120,10 @@ public:
     // second while connected: a view whose revision is unchanged need not rebuild its lists.
     std::uint64_t contentRevision() const { return contentRevision_; }
     Notifications& notifications() { return notifications_; }
+    // The device identity; null before start-up.
+    const CryptoService* crypto() const { return crypto_.get(); }
+    // Whether a provider platform was configured.
+    bool hasPlatform() const { return api_ != nullptr; }
 
     // The selected subscription, else the first one; absent when there is none.
     const Subscription* selectedSub() const { return list_.selected(); }
@@ -190,7 +195,12 @@ public:
     // Failures only reach the debug output. Also called when the application returns to the
     // foreground.
     QCoro::Task<> pollPush();
+    // The same, for the command-line tool: returns the user messages shown and throws its
+    // failures (ApiException without a platform).
+    QCoro::Task<std::vector<PushMessage>> pushNow();
 
+    // What a build without a provider platform says when one is needed.
+    static std::string platformMissing();
     // 12 characters, each a digit or a lower-case Latin letter, from a secure random source.
     static std::string newId();
     // Shows a user message: ok for a success, false for a failure.
@@ -228,6 +238,7 @@ private:
     Options options_;
     std::unique_ptr<DataFolderLock> folderLock_;
     SecureStore store_;
+    std::unique_ptr<CryptoService> crypto_;
     std::unique_ptr<ProviderPlatform> api_;
     std::unique_ptr<SubscriptionService> subs_;
     Notifications notifications_;

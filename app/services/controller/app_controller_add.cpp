@@ -83,8 +83,7 @@ QCoro::Task<bool> AppController::addLockedLink(std::string code) {
     std::exception_ptr failure;
     try {
         if (!api_) {
-            throw ApiException(zelvan::tr("Платформа продавцов недоступна",
-                                          "The seller platform is not available"));
+            throw ApiException(platformMissing());
         }
         std::string url = co_await api_->activateLink(std::move(code));
         if (!self) {

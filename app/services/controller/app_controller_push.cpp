@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "core/errors.h"
 #include "services/controller/app_controller.h"
 
 namespace zelvan {
@@ -21,6 +22,14 @@ QCoro::Task<> AppController::pollPush() {
     if (push_) {
         co_await push_->pollOnce();
     }
+}
+
+QCoro::Task<std::vector<PushMessage>> AppController::pushNow() {
+    if (!push_) {
+        throw ApiException(platformMissing());
+    }
+    std::vector<PushMessage> shown = co_await push_->poll();
+    co_return shown;
 }
 
 QCoro::Task<> AppController::runPushCommand(PushMessage message) {

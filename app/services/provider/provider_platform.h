@@ -48,9 +48,11 @@ public:
     virtual QCoro::Task<std::optional<std::vector<PushMessage>>> waitPush(std::int64_t since) = 0;
 };
 
-// Makes the platform client during start-up, over the controller's store and device description
-// (both live as long as the controller).
-using PlatformFactory =
-    std::function<std::unique_ptr<ProviderPlatform>(SecureStore& store, const DeviceInfo& device)>;
+class CryptoService;
+
+// Makes the platform client during start-up, over the controller's store, device description and
+// initialised device identity (all live as long as the controller).
+using PlatformFactory = std::function<std::unique_ptr<ProviderPlatform>(
+    SecureStore& store, const DeviceInfo& device, CryptoService& crypto)>;
 
 }  // namespace zelvan

@@ -45,18 +45,24 @@ void PushPoller::start() {
     }
 }
 
+QCoro::Task<std::vector<PushMessage>> PushPoller::poll() {
+    QPointer<PushPoller> self(this);
+    const std::int64_t since = co_await knownPushId();
+    if (!self || stopped_) {
+        co_return std::vector<PushMessage>{};
+    }
+    std::vector<PushMessage> messages = co_await platform_.pullPush(since, true);
+    if (!self || stopped_) {
+        co_return std::vector<PushMessage>{};
+    }
+    std::vector<PushMessage> shown = co_await handle(std::move(messages));
+    co_return shown;
+}
+
 QCoro::Task<> PushPoller::pollOnce() {
     QPointer<PushPoller> self(this);
     try {
-        const std::int64_t since = co_await knownPushId();
-        if (!self || stopped_) {
-            co_return;
-        }
-        std::vector<PushMessage> messages = co_await platform_.pullPush(since, true);
-        if (!self || stopped_) {
-            co_return;
-        }
-        co_await handle(std::move(messages));
+        co_await poll();
     } catch (...) {
         if (self) {
             debugLine("push: " + errorText(std::current_exception()));
@@ -122,9 +128,10 @@ QCoro::Task<std::int64_t> PushPoller::knownPushId() {
     co_return lastPushId_;
 }
 
-QCoro::Task<> PushPoller::handle(std::vector<PushMessage> messages) {
+QCoro::Task<std::vector<PushMessage>> PushPoller::handle(std::vector<PushMessage> messages) {
+    std::vector<PushMessage> shown;
     if (messages.empty()) {
-        co_return;
+        co_return shown;
     }
     QPointer<PushPoller> self(this);
     std::vector<PushMessage> commands;
@@ -140,6 +147,7 @@ QCoro::Task<> PushPoller::handle(std::vector<PushMessage> messages) {
         }
         try {
             co_await notifications_.show(message.id, message.title, message.body, message.openUrl);
+            shown.push_back(message);
         } catch (...) {
             // Shown later: the next poll brings it again. The rest of the batch goes on.
             if (!showFailure) {
@@ -148,7 +156,7 @@ QCoro::Task<> PushPoller::handle(std::vector<PushMessage> messages) {
             firstUnshown = std::min(firstUnshown, message.id);
         }
         if (!self) {
-            co_return;
+            co_return shown;
         }
     }
     const std::int64_t before = lastPushId_;
@@ -164,7 +172,7 @@ QCoro::Task<> PushPoller::handle(std::vector<PushMessage> messages) {
     }
     for (PushMessage& command : commands) {
         if (!self || stopped_) {
-            co_return;
+            co_return shown;
         }
         // A batch brought again after a message could not be shown runs no command twice.
         if (!ranCommands_.insert(command.id).second) {
@@ -175,6 +183,7 @@ QCoro::Task<> PushPoller::handle(std::vector<PushMessage> messages) {
     if (showFailure) {
         std::rethrow_exception(showFailure);
     }
+    co_return shown;
 }
 
 }  // namespace zelvan

@@ -45,6 +45,8 @@ public:
     QCoro::Task<> load();
     // Asks once for new messages and handles them; failures only reach the debug output.
     QCoro::Task<> pollOnce();
+    // The same, returning the user messages it showed; failures are thrown.
+    QCoro::Task<std::vector<PushMessage>> poll();
     // Starts the long poll, unless it runs already; it ends with stop() or the poller.
     void start();
     // Ends the long poll at its next step and the work under way with it.
@@ -57,7 +59,8 @@ private:
     QCoro::Task<> loop();
     // The highest id seen, also by another run that wrote it to the store meanwhile.
     QCoro::Task<std::int64_t> knownPushId();
-    QCoro::Task<> handle(std::vector<PushMessage> messages);
+    // Shows the messages, stores the highest id, runs the commands; returns what it showed.
+    QCoro::Task<std::vector<PushMessage>> handle(std::vector<PushMessage> messages);
     // Waits `delay` or until stop(), whichever comes first.
     QCoro::Task<> pause(std::chrono::milliseconds delay);
 

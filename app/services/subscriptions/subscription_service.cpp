@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/lang.h"
 #include "core/subscription/subscription_parser.h"
+#include "services/net/http_failure.h"
 #include "text/text.h"
 
 namespace zelvan {
@@ -31,45 +32,6 @@ std::optional<std::string> rawHeader(const QNetworkReply& reply, const char* nam
         return std::nullopt;
     }
     return toStd(reply.rawHeader(name));
-}
-
-// Errors that Qt derives from an HTTP status: the answer itself arrived and is read as usual.
-bool isStatusError(QNetworkReply::NetworkError error) {
-    return error == QNetworkReply::NoError ||
-           (error >= QNetworkReply::ContentAccessDenied &&
-            error <= QNetworkReply::UnknownContentError) ||
-           error == QNetworkReply::ProtocolInvalidOperationError ||
-           (error >= QNetworkReply::InternalServerError &&
-            error <= QNetworkReply::UnknownServerError);
-}
-
-[[noreturn]] void throwTransportError(const QNetworkReply& reply) {
-    const std::string description = reply.errorString().toStdString();
-    switch (reply.error()) {
-        case QNetworkReply::TimeoutError:
-        case QNetworkReply::ProxyTimeoutError:
-            throw HttpTimeoutError(description);
-        case QNetworkReply::ConnectionRefusedError:
-        case QNetworkReply::RemoteHostClosedError:
-        case QNetworkReply::HostNotFoundError:
-        case QNetworkReply::TemporaryNetworkFailureError:
-        case QNetworkReply::NetworkSessionFailedError:
-        case QNetworkReply::BackgroundRequestNotAllowedError:
-        case QNetworkReply::TooManyRedirectsError:
-        case QNetworkReply::InsecureRedirectError:
-        case QNetworkReply::UnknownNetworkError:
-        case QNetworkReply::ProxyConnectionRefusedError:
-        case QNetworkReply::ProxyConnectionClosedError:
-        case QNetworkReply::ProxyNotFoundError:
-        case QNetworkReply::ProxyAuthenticationRequiredError:
-        case QNetworkReply::UnknownProxyError:
-        case QNetworkReply::ProtocolFailure:
-            throw HttpConnectionError(description);
-        default:
-            // A failed TLS handshake, an unsupported scheme and the like: another User-Agent
-            // may still get through, so these are not connection failures.
-            throw HttpError(description);
-    }
 }
 
 std::string durationText(std::chrono::milliseconds duration) {

@@ -232,6 +232,55 @@ TEST(SellerDomainsTest, CandidatesAndDomainChange) {
     EXPECT_EQ(sub.url, "https://NEW.example:8443/s/1?t=x");
 }
 
+TEST(SellerDomainsTest, OnlyPlainDomainNamesAreMovedTo) {
+    struct Case {
+        const char* domain;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"new.example", true},
+        {"xn--80ak6aa92e.com", true},
+        {"localhost", true},
+        {"a-b.example", true},
+        {"", false},
+        {"127.0.0.1", false},            // an address, not a name
+        {"[::1]", false},                // nor an IPv6 literal
+        {"evil.example:80", false},      // a port
+        {"evil.example/path", false},    // a path
+        {"user@evil.example", false},    // credentials
+        {"http://evil.example", false},  // a whole URL
+        {"evil..example", false},
+        {"-evil.example", false},
+        {"evil.example.", false},
+        {"ev il.example", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.domain);
+        EXPECT_EQ(isPlainDomainName(c.domain), c.plain);
+        Subscription sub;
+        sub.url = "https://old.example/s/1";
+        sub.provider = ProviderConfig{};
+        sub.provider->domains = {c.domain};
+        EXPECT_EQ(refreshCandidates(sub).size(), c.plain ? 2U : 1U);
+        applyDomainChange(sub);
+        EXPECT_EQ(sub.url, c.plain ? "https://" + std::string(c.domain) + "/s/1"
+                                   : "https://old.example/s/1");
+    }
+}
+
+TEST(SellerDomainsTest, MovesFromHostToFirstDomainOnly) {
+    // [d1, h] moves to d1; [h, d1] stays on h.
+    Subscription sub;
+    sub.url = "https://h.example/s";
+    sub.provider = ProviderConfig{};
+    sub.provider->domains = {"h.example", "d1.example"};
+    applyDomainChange(sub);
+    EXPECT_EQ(sub.url, "https://h.example/s");
+    sub.provider->domains = {"d1.example", "h.example"};
+    applyDomainChange(sub);
+    EXPECT_EQ(sub.url, "https://d1.example/s");
+}
+
 TEST(AddToLocalGroupTest, SkipsKnownKeysAndSaysWhichToSelect) {
     Subscription group;
     group.servers = {ServerItem("A", kVless), ServerItem("J", std::nullopt, kJson)};

@@ -136,50 +136,66 @@ TEST_F(RefreshTest, OneRefreshPerSubscriptionAtATime) {
 }
 
 TEST_F(RefreshTest, SellerDomainsAreTriedInTurn) {
-    const std::string port = std::to_string(server.port());
-    serve("/s", {"A"});
-    // Nobody listens on 127.0.0.2 and 127.0.0.3: downloads there fail at once.
+    // Every host reaches the local server as a proxy, which answers only the routes it has: the
+    // others fail at once.
+    subscriptionProxy = QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", server.port());
+    serve("http://second.example/s", {"A"});
     ProviderConfig seller;
     seller.provider = "acme";
-    seller.domains = {"127.0.0.2", "127.0.0.1"};
-    platform.providers["127.0.0.3"] = seller;
-    platform.providers["127.0.0.1"] = seller;
-    storedSubs({subscription("s", "http://127.0.0.3:" + port + "/s", {"Old"})});
+    seller.domains = {"first.example", "second.example"};
+    platform.providers["third.example"] = seller;
+    platform.providers["second.example"] = seller;
+    storedSubs({subscription("s", "http://third.example/s", {"Old"})});
     AppController& app = start();
     runTask(app.refresh("s"));
     // Moved to the first domain, which failed; the second one answered and is kept.
-    EXPECT_EQ(sub("s").url, "http://127.0.0.1:" + port + "/s");
+    EXPECT_EQ(sub("s").url, "http://second.example/s");
     EXPECT_EQ(names("s"), std::vector<std::string>{"A"});
     EXPECT_EQ(sub("s").provider, seller);
-    EXPECT_EQ(storedSubs().at(0).url, "http://127.0.0.1:" + port + "/s");
+    EXPECT_EQ(storedSubs().at(0).url, "http://second.example/s");
 
     // A host listed after the first domain is moved to the first one again; that still fails,
     // so the download comes from the listed host.
-    serve("/s", {"B"});
+    serve("http://second.example/s", {"B"});
     runTask(app.refresh("s"));
-    EXPECT_EQ(sub("s").url, "http://127.0.0.1:" + port + "/s");
+    EXPECT_EQ(sub("s").url, "http://second.example/s");
     EXPECT_EQ(names("s"), std::vector<std::string>{"B"});
-    EXPECT_EQ(requestsFor("/s"), 2);
+    EXPECT_EQ(requestsFor("http://second.example/s"), 2);
 
     // When every candidate fails, the last error is shown.
-    seller.domains = {"127.0.0.2"};
-    platform.providers["127.0.0.1"] = seller;
-    platform.providers["127.0.0.2"] = seller;
+    seller.domains = {"first.example"};
+    platform.providers["second.example"] = seller;
+    platform.providers["first.example"] = seller;
     runTask(app.refresh("s"));
-    EXPECT_EQ(sub("s").url, "http://127.0.0.2:" + port + "/s");
+    EXPECT_EQ(sub("s").url, "http://first.example/s");
     EXPECT_TRUE(shown.take()->starts_with("Could not update the subscription: "));
 }
 
 TEST_F(RefreshTest, FirstDomainKeepsItsPlace) {
-    serve("/s", {"A"});
+    subscriptionProxy = QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", server.port());
+    serve("http://first.example/s", {"A"});
     ProviderConfig seller;
-    seller.domains = {"127.0.0.1", "127.0.0.2"};
+    seller.domains = {"first.example", "second.example"};
+    platform.providers["first.example"] = seller;
+    storedSubs({subscription("s", "http://first.example/s", {"Old"})});
+    AppController& app = start();
+    runTask(app.refresh("s"));
+    EXPECT_EQ(sub("s").url, "http://first.example/s");
+    EXPECT_EQ(names("s"), std::vector<std::string>{"A"});
+}
+
+TEST_F(RefreshTest, ASellerCannotMoveASubscriptionToAnAddressOrOffHttps) {
+    ProviderConfig seller;
+    seller.domains = {"127.0.0.2", "localhost:1/x", "user@evil.example"};
     platform.providers["127.0.0.1"] = seller;
+    serve("/s", {"A"});
     storedSubs({subscription("s", server.url("/s"), {"Old"})});
     AppController& app = start();
     runTask(app.refresh("s"));
+    // None of them is a plain domain name: the subscription stays and downloads where it was.
     EXPECT_EQ(sub("s").url, server.url("/s"));
     EXPECT_EQ(names("s"), std::vector<std::string>{"A"});
+    EXPECT_EQ(requestsFor("/s"), 1);
 }
 
 TEST_F(RefreshTest, PlatformFailureKeepsTheSellerMetadata) {

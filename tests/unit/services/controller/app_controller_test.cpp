@@ -177,6 +177,27 @@ TEST_F(ControllerTest, UnreadableStoredTextIsKeptBeforeItCanBeOverwritten) {
     EXPECT_EQ(count, 2);
 }
 
+TEST_F(ControllerTest, StartUpUsesTheDeviceIdentityAndStopsOnAnUnusableKey) {
+    start();
+    const std::optional<std::string> hwid = storedValue("hwid");
+    ASSERT_TRUE(hwid);
+    ASSERT_NE(controller->crypto(), nullptr);
+    EXPECT_EQ(controller->crypto()->hwid(), *hwid);
+    start();
+    EXPECT_EQ(storedValue("hwid"), hwid);
+
+    // A damaged key is the user's to restore: start-up says so and replaces nothing.
+    stored("device_sk", "AAAA");
+    try {
+        start();
+        ADD_FAILURE() << "started with an unusable device key";
+    } catch (const MessageError& e) {
+        EXPECT_NE(std::string(e.what()).find("device_sk"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(storedValue("device_sk"), "AAAA");
+    EXPECT_EQ(storedValue("hwid"), hwid);
+}
+
 TEST_F(ControllerTest, ConnectWithoutServersAsksNothingOfTheEngine) {
     AppController& app = start();
     runTask(app.connectTunnel());

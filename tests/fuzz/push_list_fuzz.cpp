@@ -1,0 +1,21 @@
+// Any bytes as a platform answer: a push list is read whole or throws DecodeError, and an error
+// answer always gives a message.
+#include <cstddef>
+#include <cstdint>
+
+#include "models/decode_error.h"
+#include "models/push_message.h"
+#include "services/provider/platform_api.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view body(reinterpret_cast<const char*>(data), size);
+    try {
+        zelvan::PushMessage::listFromText(body);
+    } catch (const zelvan::DecodeError&) {
+    }
+    zelvan::PlatformApi::Answer answer{500, QByteArray(body.data(), static_cast<qsizetype>(size))};
+    if (zelvan::PlatformApi::errorMessage(answer).empty()) {
+        __builtin_trap();
+    }
+    return 0;
+}
