@@ -89,8 +89,8 @@ QCoro::Task<> AppController::init() {
     }
     // The hardware id is the one the device identity keeps in the store; a first start has none
     // yet.
-    const std::string hwid = (co_await store_.read(store_keys::kHwid)).value_or("");
-    subs_ = std::make_unique<SubscriptionService>(deviceInfo_, hwid, options_.subscriptionOptions);
+    hwid_ = (co_await store_.read(store_keys::kHwid)).value_or("");
+    subs_ = std::make_unique<SubscriptionService>(deviceInfo_, hwid_, options_.subscriptionOptions);
 
     co_await list_.load();
     co_await view_.load(!list_.empty());
@@ -195,6 +195,18 @@ QCoro::Task<std::optional<std::string>> AppController::updateSettings(AppSetting
         co_await connection_.reconnect();
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<std::string> AppController::coreVersion() {
+    if (!hasEngine()) {
+        co_return std::string();
+    }
+    std::string version = co_await engine().coreVersion();
+    co_return version;
+}
+
+std::string AppController::coreLogs() {
+    return hasEngine() ? engine().logs() : std::string();
 }
 
 QCoro::Task<> AppController::finishOnboarding() {
