@@ -8,7 +8,9 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickWindow>
 #include <QTimer>
+#include <functional>
 #include <iostream>
+#include <memory>
 
 #include "async/detach.h"
 #include "core/lang.h"
@@ -96,6 +98,25 @@ void fillManualEntry(QObject* entry, const QString& scene) {
     set("secret", parts.value(1) == "vless" || parts.value(1) == "vmess"
                       ? "7f1c2e4a-1b2c-4d5e-8f90-123456789abc"
                       : "correct-horse-battery");
+}
+
+// Runs `then` once the stack of screens has been still for a moment: a screen pushed a moment
+// ago is built and has slid in (building one can take a while on a loaded machine).
+void afterTransitions(QQuickWindow* window, std::function<void()> then) {
+    auto* poll = new QTimer(window);
+    auto stillSince = std::make_shared<int>(0);
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, window, [window, poll, stillSince, then] {
+        const auto* stack = window->property("stack").value<QObject*>();
+        const bool busy = stack != nullptr && stack->property("busy").toBool();
+        *stillSince = busy ? 0 : *stillSince + 1;
+        if (*stillSince >= 6) {
+            poll->stop();
+            poll->deleteLater();
+            then();
+        }
+    });
+    poll->start();
 }
 
 // The screen in front of the window.
@@ -221,7 +242,7 @@ int main(int argc, char** argv) {
             QMetaObject::invokeMethod(window.window(), "openSettings");
         }
         // What the settings screen opens, once it is in front.
-        QTimer::singleShot(400, &app, [&] {
+        afterTransitions(window.window(), [&] {
             QObject* screen = frontScreen(window.window());
             if (screen == nullptr) {
                 return;
@@ -229,7 +250,7 @@ int main(int argc, char** argv) {
             if (scene == "info" || scene == "licenses") {
                 QMetaObject::invokeMethod(screen, "aboutRequested");
                 if (scene == "licenses") {
-                    QTimer::singleShot(400, screen, [&window] {
+                    afterTransitions(window.window(), [&window] {
                         if (QObject* info = frontScreen(window.window())) {
                             QMetaObject::invokeMethod(info, "licensesRequested");
                         }
@@ -256,7 +277,13 @@ int main(int argc, char** argv) {
                 }
             }
         });
-        QTimer::singleShot(settleMs + (scene == "licenses" ? 800 : 400), &app, capture);
+        // Twice: a screen may open another one once it is in front.
+        afterTransitions(window.window(), [&] {
+            afterTransitions(window.window(), [&] {
+                afterTransitions(window.window(),
+                                 [&] { QTimer::singleShot(settleMs, &app, capture); });
+            });
+        });
     };
     // The screens are built after the window's first frame: the scene is set once one is in
     // front.

@@ -108,12 +108,12 @@ Rectangle {
             SettingsRow {
                 objectName: "osRow"
                 title: Brand.tr("Система", "OS")
-                value: Info.osName
+                subtitle: Info.osName
             }
             SettingsRow {
                 objectName: "modelRow"
                 title: Brand.tr("Модель", "Model")
-                value: Info.model
+                subtitle: Info.model
             }
             SettingsRow {
                 objectName: "hwidRow"

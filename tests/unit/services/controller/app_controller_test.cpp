@@ -407,8 +407,8 @@ TEST_F(ControllerTest, UpdateSettingsChecksStoresAndReconnectsWhenAsked) {
 
 TEST_F(ControllerTest, CoreVersionAndLogsComeFromTheEngineWhenThereIsOne) {
     AppController& app = start();
-    EXPECT_EQ(engine, nullptr);  // asking makes it
-    EXPECT_EQ(runTask(app.coreVersion()), "");
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(runTask(app.coreVersion()), "");  // a core that does not answer
     engine->version = "Xray 25.3.6 (Xray, Penetrates Everything.)";
     engine->logText = "line 1\nline 2";
     EXPECT_EQ(runTask(app.coreVersion()), engine->version);
