@@ -86,6 +86,7 @@ Rectangle {
         }
         Label {
             objectName: formField.field + "Problem"
+            Layout.bottomMargin: 6
             visible: formField.problem !== ""
             text: formField.problem
             textFormat: Text.PlainText
