@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QEventLoop>
+#include <QIcon>
 #include <QLocale>
 #include <QPointer>
 #include <QQmlApplicationEngine>
@@ -171,6 +172,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName("Zelvan");
     QApplication::setApplicationVersion(ZELVAN_VERSION);
     QApplication::setDesktopFileName("zelvan");
+    // The window's and the task bar's icon; the tray sets its own.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/logo_mark.svg")));
 
     const CommandLine line = parseCommandLine(QApplication::arguments());
     if (line.help) {

@@ -8,7 +8,9 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickWindow>
 #include <QTimer>
+#include <functional>
 #include <iostream>
+#include <memory>
 
 #include "async/detach.h"
 #include "core/lang.h"
@@ -34,7 +36,93 @@ public:
         co_return -1;
     }
     void cancelPings() override {}
+    QCoro::Task<std::string> coreVersion() override {
+        co_return "Xray 25.3.6 (Xray, Penetrates Everything.) Custom (go1.24.1 linux/amd64)";
+    }
+    std::string logs() const override {
+        std::string lines;
+        for (int i = 0; i < 60; ++i) {
+            lines += "2026/12/16 11:" + std::to_string(10 + i % 50) + ":07.512 [Info] [" +
+                     std::to_string(1000 + i) +
+                     "] proxy/vless/outbound: tunneling request to tcp:example.com:443 via "
+                     "fi1.example.invalid:443\n";
+        }
+        return lines + "2026/12/16 11:59:59.001 [Warning] core: Xray 25.3.6 started";
+    }
 };
+
+// Every optional row of the settings screen shown: fragmentation, Mux, the local proxy with
+// LAN access, and some routing.
+zelvan::AppSettings everySettingShown(zelvan::AppSettings settings) {
+    settings.fragment = true;
+    settings.mux = true;
+    settings.localProxy = true;
+    settings.allowLan = true;
+    settings.directTm = true;
+    settings.blockAds = true;
+    settings.directDomains = "salam.tm\nexample.com";
+    return settings;
+}
+
+QCoro::Task<> showEverySetting(zelvan::AppController& controller) {
+    co_await controller.updateSettings(everySettingShown(controller.settings()));
+}
+
+// Fills the manual-entry form for a scene named "manual-PROTOCOL[-NETWORK][-SECURITY]", and
+// presses Save on an empty one for "manual-errors".
+void fillManualEntry(QObject* entry, const QString& scene) {
+    if (entry == nullptr) {
+        return;
+    }
+    auto set = [entry](const char* field, const QString& value) {
+        QMetaObject::invokeMethod(entry, "set", Q_ARG(QString, QString::fromLatin1(field)),
+                                  Q_ARG(QString, value));
+    };
+    const QStringList parts = scene.split('-');
+    if (parts.value(1) == "errors") {
+        set("security", "reality");
+        QMetaObject::invokeMethod(entry, "save");
+        return;
+    }
+    if (parts.size() > 1) {
+        QMetaObject::invokeMethod(entry, "setProtocol", Q_ARG(QString, parts[1]));
+    }
+    if (parts.size() > 2) {
+        set("network", parts[2]);
+    }
+    if (parts.size() > 3) {
+        set("security", parts[3]);
+    }
+    set("name", "Frankfurt 2");
+    set("address", "de2.example.invalid");
+    set("secret", parts.value(1) == "vless" || parts.value(1) == "vmess"
+                      ? "7f1c2e4a-1b2c-4d5e-8f90-123456789abc"
+                      : "correct-horse-battery");
+}
+
+// Runs `then` once the stack of screens has been still for a moment: a screen pushed a moment
+// ago is built and has slid in (building one can take a while on a loaded machine).
+void afterTransitions(QQuickWindow* window, std::function<void()> then) {
+    auto* poll = new QTimer(window);
+    auto stillSince = std::make_shared<int>(0);
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, window, [window, poll, stillSince, then] {
+        const auto* stack = window->property("stack").value<QObject*>();
+        const bool busy = stack != nullptr && stack->property("busy").toBool();
+        *stillSince = busy ? 0 : *stillSince + 1;
+        if (*stillSince >= 6) {
+            poll->stop();
+            poll->deleteLater();
+            then();
+        }
+    });
+    poll->start();
+}
+
+// The screen in front of the window.
+QObject* frontScreen(QQuickWindow* window) {
+    return window->property("currentScreen").value<QObject*>();
+}
 
 // Opens the add sheet over the screen in front; with an error, first fills in a text the
 // controller refuses and presses "Add".
@@ -55,7 +143,9 @@ void openAddSheet(QObject* root, bool json, bool withError) {
 int usage() {
     std::cerr << "Usage: zelvan-screenshot --data-dir DIR --out FILE.png "
                  "[--scene idle|connecting|connected|pinging|message|catalog|add|add-error|"
-                 "add-json|add-json-error] [--settle MS]\n";
+                 "add-json|add-json-error|settings|settings-all|routing|logs|language|reset|"
+                 "manual[-…]|details-fields[-json]|details-json|details-locked|info|licenses] "
+                 "[--settle MS]\n";
     return 2;
 }
 
@@ -132,8 +222,68 @@ int main(int argc, char** argv) {
             QMetaObject::invokeMethod(window.window(), "openCatalog");
         } else if (scene.startsWith("add")) {
             openAddSheet(window.window(), scene.startsWith("add-json"), scene.endsWith("-error"));
+        } else if (scene == "settings-all" || scene == "routing") {
+            zelvan::detach(showEverySetting(controller), "settings: ");
+            QMetaObject::invokeMethod(window.window(), "openSettings");
+        } else if (scene == "settings" || scene == "logs" || scene == "language" ||
+                   scene == "reset") {
+            QMetaObject::invokeMethod(window.window(), "openSettings");
+        } else if (scene.startsWith("manual")) {
+            QMetaObject::invokeMethod(window.window(), "openManualEntry");
+        } else if (scene.startsWith("details")) {
+            // The sample data's servers: a share link, a JSON server, a locked one.
+            const bool locked = scene == "details-locked";
+            const int index = scene == "details-json" ? 5 : 0;
+            QMetaObject::invokeMethod(
+                window.window(), "openServerDetails",
+                Q_ARG(QVariant, QString(locked ? "expired00001" : "nordic000001")),
+                Q_ARG(QVariant, index));
+        } else if (scene == "info" || scene == "licenses") {
+            QMetaObject::invokeMethod(window.window(), "openSettings");
         }
-        QTimer::singleShot(settleMs, &app, capture);
+        // What the settings screen opens, once it is in front.
+        afterTransitions(window.window(), [&] {
+            QObject* screen = frontScreen(window.window());
+            if (screen == nullptr) {
+                return;
+            }
+            if (scene == "info" || scene == "licenses") {
+                QMetaObject::invokeMethod(screen, "aboutRequested");
+                if (scene == "licenses") {
+                    afterTransitions(window.window(), [&window] {
+                        if (QObject* info = frontScreen(window.window())) {
+                            QMetaObject::invokeMethod(info, "licensesRequested");
+                        }
+                    });
+                }
+            } else if (scene == "details-fields-json") {
+                if (QObject* toggle = screen->findChild<QObject*>("jsonToggle")) {
+                    toggle->setProperty("expanded", true);
+                }
+            } else if (scene.startsWith("manual")) {
+                fillManualEntry(screen->property("entry").value<QObject*>(), scene);
+            } else if (scene == "routing") {
+                QMetaObject::invokeMethod(screen, "routingRequested");
+            } else if (scene == "logs") {
+                QMetaObject::invokeMethod(screen, "showLogs");
+            } else if (scene == "language") {
+                QObject* row = screen->findChild<QObject*>("languageRow");
+                if (row != nullptr) {
+                    QMetaObject::invokeMethod(row, "clicked");
+                }
+            } else if (scene == "reset") {
+                if (auto* dialog = screen->findChild<QObject*>("resetDialog")) {
+                    QMetaObject::invokeMethod(dialog, "open");
+                }
+            }
+        });
+        // Twice: a screen may open another one once it is in front.
+        afterTransitions(window.window(), [&] {
+            afterTransitions(window.window(), [&] {
+                afterTransitions(window.window(),
+                                 [&] { QTimer::singleShot(settleMs, &app, capture); });
+            });
+        });
     };
     // The screens are built after the window's first frame: the scene is set once one is in
     // front.

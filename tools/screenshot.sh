@@ -23,7 +23,8 @@ servers_nordic='[
  {"name":"🇩🇪 Frankfurt","link":"ss://YWVzLTI1Ni1nY206cGFzc3dvcmQ@de1.example.invalid:8388#Frankfurt","json":null,"description":null,"ping":299},
  {"name":"🇳🇱 Amsterdam — very long server name that does not fit on one line","link":"trojan://secret@nl1.example.invalid:443?security=tls&type=ws&path=%2Fws#Amsterdam","json":null,"description":null,"ping":300},
  {"name":"🇺🇸 New York","link":"vmess://eyJ2IjoiMiIsInBzIjoiTlkiLCJhZGQiOiJ1czEuZXhhbXBsZS5pbnZhbGlkIiwicG9ydCI6IjQ0MyIsImlkIjoiN2YxYzJlNGEtMWIyYy00ZDVlLThmOTAtMTIzNDU2Nzg5YWJjIiwibmV0Ijoid3MiLCJ0bHMiOiJ0bHMifQ==","json":null,"description":null,"ping":-1},
- {"name":"","link":"vless://7f1c2e4a-1b2c-4d5e-8f90-123456789abc@x.example.invalid:443?type=grpc&security=tls","json":null,"description":"Reserve line","ping":null}
+ {"name":"","link":"vless://7f1c2e4a-1b2c-4d5e-8f90-123456789abc@x.example.invalid:443?type=grpc&security=tls","json":null,"description":"Reserve line","ping":null},
+ {"name":"🇸🇪 Stockholm (JSON)","link":null,"json":"{\"outbounds\":[{\"tag\":\"proxy\",\"protocol\":\"trojan\",\"settings\":{\"servers\":[{\"address\":\"se1.example.invalid\",\"port\":443,\"password\":\"secret\"}]},\"streamSettings\":{\"network\":\"ws\",\"security\":\"tls\",\"wsSettings\":{\"path\":\"/ws\"}}}]}","description":null,"ping":87}
 ]'
 subs_json='[
  {"id":"nordic000001","url":"https://sub.example.invalid/nordic","name":"Nordic Premium","lockedLink":false,
@@ -103,7 +104,33 @@ run_all() {
         shoot "add-error-$lang-light" "$lang" light empty add-error
         shoot "add-json-$lang-light" "$lang" light subs add-json
         shoot "add-json-error-$lang-dark" "$lang" dark firstrun add-json-error
+        for theme in dark light; do
+            shoot "settings-$lang-$theme" "$lang" "$theme" subs settings
+            shoot "settings-all-$lang-$theme" "$lang" "$theme" subs settings-all
+            shoot "routing-$lang-$theme" "$lang" "$theme" subs routing
+            shoot "logs-$lang-$theme" "$lang" "$theme" subs logs
+        done
+        for form in vless-ws-tls vless-tcp-reality vmess-grpc-tls trojan-xhttp-tls ss hysteria2; do
+            shoot "manual-$form-$lang-dark" "$lang" dark subs "manual-$form"
+        done
+        shoot "manual-vless-$lang-light" "$lang" light subs manual-vless
+        shoot "manual-errors-$lang-light" "$lang" light subs manual-errors
+        for theme in dark light; do
+            shoot "details-fields-$lang-$theme" "$lang" "$theme" subs details-fields
+            shoot "details-json-$lang-$theme" "$lang" "$theme" subs details-json
+            shoot "details-locked-$lang-$theme" "$lang" "$theme" subs details-locked
+            shoot "info-$lang-$theme" "$lang" "$theme" subs info
+        done
+        shoot "details-fields-json-$lang-dark" "$lang" dark subs details-fields-json
+        shoot "licenses-$lang-light" "$lang" light subs licenses
+        shoot "settings-language-$lang-light" "$lang" light subs language
+        shoot "settings-reset-$lang-dark" "$lang" dark subs reset
     done
 }
 
+# ONLY=PATTERN renders just the shots whose names match it (a shell pattern).
+if [ -n "${ONLY:-}" ]; then
+    eval "original_$(declare -f shoot)"
+    shoot() { [[ $1 == $ONLY ]] && original_shoot "$@" || true; }
+fi
 run_all

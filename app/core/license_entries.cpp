@@ -11,6 +11,7 @@ const std::vector<LicenseEntry>& licenseEntries() {
         {"QCoro", "MIT License\nhttps://github.com/qcoro/qcoro"},
         {"JSON for Modern C++ (nlohmann/json)", "MIT License\nhttps://github.com/nlohmann/json"},
         {"libsodium", "ISC License\nhttps://github.com/jedisct1/libsodium"},
+        {"ZXing-C++", "Apache License 2.0\nhttps://github.com/zxing-cpp/zxing-cpp"},
     };
     return entries;
 }

@@ -5,6 +5,8 @@
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
 #include <QJSEngine>
 #include <QPointer>
 #include <QUrl>
@@ -17,6 +19,7 @@
 #include "core/external_link.h"
 #include "core/lang.h"
 #include "platform/desktop_session.h"
+#include "ui/qr_code.h"
 #include "ui/view_model_support.h"
 
 namespace zelvan::ui {
@@ -47,7 +50,22 @@ AppState::AppState(AppController& controller, QObject* parent)
         connect(gui, &QGuiApplication::applicationStateChanged, this,
                 &AppState::applicationStateChanged);
     }
+    readStoredLook();
     sync();
+}
+
+void AppState::readStoredLook() {
+    // The loading page is the first frame: in the stored theme and language, not the defaults
+    // the controller holds until it has loaded.
+    try {
+        const AppSettings stored =
+            AppSettings::decode(controller_.store().readNow(store_keys::kSettings));
+        themeBeforeReady_ = stored.theme;
+        Lang::setCurrent(stored.language);
+    } catch (...) {
+        // Unreadable now, it is the controller's to report when it loads.
+        themeBeforeReady_.clear();
+    }
 }
 
 void AppState::applicationStateChanged(Qt::ApplicationState state) {
@@ -157,7 +175,8 @@ void AppState::sync() {
     if (assign(language_, QString::fromStdString(Lang::code()))) {
         emit languageChanged();
     }
-    const std::string& theme = c.settings().theme;
+    const std::string& theme =
+        c.ready() || themeBeforeReady_.empty() ? c.settings().theme : themeBeforeReady_;
     // "light" and "system" are the only settings that may give a light window.
     const bool dark = theme == "light" ? false : theme == "system" ? systemDark_ : true;
     if (assign(dark_, dark)) {
@@ -277,6 +296,41 @@ QCoro::Task<> AppState::runAdd(int ticket, QString text) {
 
 QString AppState::clipboardText() const {
     return QGuiApplication::clipboard()->text();
+}
+
+void AppState::copyText(const QString& text) const {
+    QGuiApplication::clipboard()->setText(text);
+}
+
+namespace {
+
+QVariantMap qrFailure(std::string_view ru, std::string_view en) {
+    return {{QStringLiteral("error"), QString::fromStdString(zelvan::tr(ru, en))}};
+}
+
+}  // namespace
+
+QVariantMap AppState::qrFromClipboard() const {
+    const QImage image = QGuiApplication::clipboard()->image();
+    if (image.isNull()) {
+        return qrFailure("В буфере обмена нет картинки", "There is no image on the clipboard");
+    }
+    return qrText(image);
+}
+
+QVariantMap AppState::qrFromFile(const QUrl& file) const {
+    const QImage image = QImageReader(file.toLocalFile()).read();
+    if (image.isNull()) {
+        return qrFailure("Не удалось открыть картинку", "Could not open the image");
+    }
+    return qrText(image);
+}
+
+QVariantMap AppState::qrText(const QImage& image) {
+    if (const std::optional<QString> text = readQrCode(image)) {
+        return {{QStringLiteral("text"), *text}};
+    }
+    return qrFailure("На картинке нет QR-кода", "There is no QR code in the image");
 }
 
 bool AppState::isOpenable(const QUrl& url) {

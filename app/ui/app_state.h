@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 #include <functional>
 #include <map>
 #include <optional>
@@ -20,6 +21,7 @@
 class QQmlEngine;
 class QJSEngine;
 class QUrl;
+class QImage;
 
 namespace zelvan::ui {
 
@@ -87,6 +89,12 @@ public:
     // the outcome under it, always after this call has returned.
     Q_INVOKABLE int add(const QString& text);
     Q_INVOKABLE QString clipboardText() const;
+    // Puts `text` on the clipboard as plain text.
+    Q_INVOKABLE void copyText(const QString& text) const;
+    // The QR code in the clipboard's image, or in an image file the user chose: { text } with
+    // the text it holds, or { error } saying why there is none.
+    Q_INVOKABLE QVariantMap qrFromClipboard() const;
+    Q_INVOKABLE QVariantMap qrFromFile(const QUrl& file) const;
 
     // Opens a web or Telegram link in the system's handler. Anything else, and a link the
     // system could not open, gives a failure message instead. True when it was handed over.
@@ -121,10 +129,14 @@ signals:
 private:
     // Reads the controller's state; signals only what changed.
     void sync();
+    // The theme and language stored last time, for the frames before the controller is ready.
+    void readStoredLook();
     QCoro::Task<> runInit();
     QCoro::Task<> addLink(QString link);
     QCoro::Task<> runAddFromClipboard();
     QCoro::Task<> runAdd(int ticket, QString text);
+
+    static QVariantMap qrText(const QImage& image);
 
     // Remembers, for every add still running, the last message the controller raised since
     // it started: the one that explains a failure.
@@ -144,6 +156,7 @@ private:
     QString language_;
     bool dark_ = true;
     bool systemDark_ = false;
+    std::string themeBeforeReady_;
 };
 
 }  // namespace zelvan::ui

@@ -128,8 +128,18 @@ public:
         releaseHanging();
     }
 
+    QCoro::Task<std::string> coreVersion() override {
+        // A copy: GCC 12 moves a member named in co_return, as it would a local.
+        std::string copy = version;
+        co_return copy;
+    }
+    std::string logs() const override { return logText; }
+
     StatusCallback report;
     SettingsSource settings;
+    // What coreVersion and logs give.
+    std::string version;
+    std::string logText;
 
 private:
     void releaseHanging() {

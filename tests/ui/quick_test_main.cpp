@@ -3,10 +3,12 @@
 // subscriptions: one collapsed with servers and one without servers. Their addresses are a local
 // HTTP server whose answers the tests choose (TestHooks.setServers), so a refresh never leaves
 // the machine. Links are never handed to the system: the tests see them through
-// TestHooks.openedUrls.
+// TestHooks.openedUrls. The engine is a fake that connects at once and counts its connections.
 #include <QClipboard>
 #include <QCoro/QCoroTask>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
@@ -20,8 +22,10 @@
 #include "core/lang.h"
 #include "services/controller/app_controller.h"
 #include "services/store/storage.h"
+#include "support/fake_engine.h"
 #include "support/local_http_server.h"
 #include "ui/app_state.h"
+#include "ui/qr_code.h"
 
 Q_IMPORT_QML_PLUGIN(Zelvan_UiPlugin)
 
@@ -62,6 +66,22 @@ public:
     Q_INVOKABLE void setClipboard(const QString& text) {
         QGuiApplication::clipboard()->setText(text);
     }
+    // Puts a picture on the clipboard: `text`'s QR code on a grey page as a screenshot would
+    // hold it, or, for "", a page without one.
+    Q_INVOKABLE void setClipboardQrImage(const QString& text) {
+        QImage page(640, 480, QImage::Format_RGB32);
+        page.fill(QColor(0xE0, 0xE0, 0xE0));
+        if (!text.isEmpty()) {
+            const QImage code = zelvan::ui::qrCodeImage(text);
+            QPainter painter(&page);
+            painter.drawImage(QRect(120, 60, code.width() * 6, code.height() * 6), code);
+        }
+        QGuiApplication::clipboard()->setImage(page);
+    }
+    // A path for a file of this name in the test's temporary folder.
+    Q_INVOKABLE QUrl tempFile(const QString& name) const {
+        return QUrl::fromLocalFile(folder + QLatin1Char('/') + name);
+    }
     Q_INVOKABLE void clearOpenedUrls() {
         opened_.clear();
         emit openedUrlsChanged();
@@ -75,8 +95,19 @@ public:
         bodies[path.toStdString()] = body;
     }
 
+    // The tunnel, through the controller.
+    Q_INVOKABLE void connectTunnel() { QCoro::waitFor(controller->connectTunnel()); }
+    Q_INVOKABLE void disconnectTunnel() { QCoro::waitFor(controller->disconnectTunnel()); }
+    // How often the engine was asked to connect.
+    Q_INVOKABLE int engineConnects() const {
+        return engine == nullptr ? 0 : static_cast<int>(engine->connected.size());
+    }
+
     // Subscription bodies by path.
     std::map<std::string, std::string> bodies;
+    zelvan::AppController* controller = nullptr;
+    QString folder;
+    zelvan::testing::FakeEngine* engine = nullptr;
 
 signals:
     void openedUrlsChanged();
@@ -106,11 +137,24 @@ public slots:
         store.writeNow(zelvan::store_keys::kSettings, R"({"language":"en"})");
         store.writeNow(zelvan::store_keys::kSubscriptions, subscriptions(server_->url("")));
         store.writeNow(zelvan::store_keys::kCollapsed, "collapsed001");
+        store.writeNow(zelvan::store_keys::kHwid, "a1b2c3d4e5f60718");
 
         zelvan::AppController::Options options;
         options.dataFolder = dir_.path().toStdString();
         options.backgroundRefresh = false;
+        options.measureAdded = false;
+        options.engineFactory = [this](zelvan::VpnEngine::StatusCallback report,
+                                       zelvan::VpnEngine::SettingsSource settings) {
+            auto engine = std::make_unique<zelvan::testing::FakeEngine>(std::move(report),
+                                                                        std::move(settings));
+            engine->version = "Xray 25.3.6 (Xray, Penetrates Everything.)";
+            engine->logText = "first line\nlast line";
+            hooks_.engine = engine.get();
+            return engine;
+        };
         controller_ = std::make_unique<zelvan::AppController>(std::move(options));
+        hooks_.controller = controller_.get();
+        hooks_.folder = files_.path();
         state_ = std::make_unique<zelvan::ui::AppState>(*controller_);
         state_->setUrlOpener([this](const QUrl& url) {
             hooks_.record(url);
@@ -132,6 +176,7 @@ public slots:
 
 private:
     QTemporaryDir dir_;
+    QTemporaryDir files_;
     TestHooks hooks_;
     std::unique_ptr<zelvan::testing::LocalHttpServer> server_;
     std::unique_ptr<zelvan::AppController> controller_;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/lang.h"
 #include "models/decode_error.h"
 #include "models/json_reader.h"
 #include "text/base64.h"
@@ -163,6 +164,83 @@ bool ManualServerForm::usesPath() const {
 
 bool ManualServerForm::tls() const {
     return (hasTransport() && security != "none") || protocol == "hysteria2";
+}
+
+std::vector<std::string_view> ManualServerForm::networksFor(std::string_view protocol) {
+    // VMess links have no way to carry XHTTP's settings.
+    if (protocol == "vmess") {
+        return {"tcp", "ws", "grpc", "httpupgrade"};
+    }
+    return {kNetworks.begin(), kNetworks.end()};
+}
+
+std::vector<std::string_view> ManualServerForm::securitiesFor(std::string_view protocol) {
+    if (protocol == "vless") {
+        return {"none", "tls", "reality"};
+    }
+    if (protocol == "trojan") {
+        return {"tls", "reality"};
+    }
+    if (protocol == "vmess") {
+        return {"none", "tls"};
+    }
+    return {};
+}
+
+void ManualServerForm::setProtocol(std::string next) {
+    protocol = std::move(next);
+    const std::vector<std::string_view> networks = networksFor(protocol);
+    if (std::find(networks.begin(), networks.end(), network) == networks.end()) {
+        network = "tcp";
+    }
+    const std::vector<std::string_view> securities = securitiesFor(protocol);
+    const auto offered = [&](std::string_view value) {
+        return std::find(securities.begin(), securities.end(), value) != securities.end();
+    };
+    if (securities.empty()) {
+        security = "tls";
+    } else if (!offered(security)) {
+        security = std::string(offered("tls") ? "tls" : securities.front());
+    }
+    if (protocol != "vless") {
+        flow.clear();
+    }
+    // Shadowsocks servers rarely listen on the HTTPS port; the usual one is a better start.
+    if (protocol == "ss" && port == "443") {
+        port = "8388";
+    }
+}
+
+std::map<std::string, std::string> ManualServerForm::problems() const {
+    std::map<std::string, std::string> found;
+    const std::string trimmedAddress = text::trim(address);
+    if (trimmedAddress.empty()) {
+        found["address"] = tr("Укажите адрес сервера", "Enter the server address");
+    } else if (trimmedAddress.find_first_of(" /") != std::string::npos) {
+        found["address"] =
+            tr("Только домен или IP, без https://", "Domain or IP only, no https://");
+    }
+    const std::optional<std::int64_t> number = text::parseInt(text::trim(port));
+    if (!number || *number < 1 || *number > 65535) {
+        found["port"] = tr("Порт от 1 до 65535", "Port 1–65535");
+    }
+    const std::string trimmedSecret = text::trim(secret);
+    if (trimmedSecret.empty()) {
+        found["secret"] = usesUuid() ? tr("Укажите UUID", "Enter the UUID")
+                                     : tr("Укажите пароль", "Enter the password");
+    } else if (trimmedSecret.find(' ') != std::string::npos) {
+        found["secret"] = tr("Без пробелов", "No spaces");
+    }
+    if (hasTransport() && security == "reality") {
+        const std::string required = tr("Заполните поле", "Required");
+        if (text::trim(sni).empty()) {
+            found["sni"] = required;
+        }
+        if (text::trim(publicKey).empty()) {
+            found["publicKey"] = required;
+        }
+    }
+    return found;
 }
 
 ManualServerForm ManualServerForm::fromJson(const Json& json) {

@@ -4,9 +4,11 @@
 // been pasted.
 
 #include <array>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/json_util.h"
 
@@ -64,6 +66,19 @@ struct ManualServerForm {
     bool usesPath() const;
     // TLS settings apply: a transport with security other than "none", or hysteria2.
     bool tls() const;
+
+    // The networks and the securities a protocol offers, in the order they are listed;
+    // Shadowsocks and Hysteria2 offer no security choice.
+    static std::vector<std::string_view> networksFor(std::string_view protocol);
+    static std::vector<std::string_view> securitiesFor(std::string_view protocol);
+
+    // Switches the protocol and repairs what depends on it: a network or security the new
+    // protocol does not offer, a flow outside VLESS, and the HTTPS port for Shadowsocks.
+    void setProtocol(std::string next);
+
+    // What keeps the form from being saved, by field name ("address", "port", "secret", "sni",
+    // "publicKey"), in the interface language; empty when it may be saved.
+    std::map<std::string, std::string> problems() const;
 
     // Reads a form from a JSON object whose keys are the field names above. Missing keys and
     // nulls keep the initial values; "port" may be a number or a text. Throws DecodeError on

@@ -208,6 +208,18 @@ QCoro::Task<std::optional<std::string>> AppController::updateSettings(AppSetting
     co_return std::nullopt;
 }
 
+QCoro::Task<std::string> AppController::coreVersion() {
+    if (!hasEngine()) {
+        co_return std::string();
+    }
+    std::string version = co_await engine().coreVersion();
+    co_return version;
+}
+
+std::string AppController::coreLogs() {
+    return hasEngine() ? engine().logs() : std::string();
+}
+
 QCoro::Task<> AppController::finishOnboarding() {
     co_await view_.finishOnboarding();
     notifyListeners();

@@ -103,6 +103,8 @@ public:
     // Changed only through updateSettings().
     const AppSettings& settings() const { return settings_; }
     const DeviceInfo& deviceInfo() const { return deviceInfo_; }
+    // The device's hardware id; "" before start-up has made or read it.
+    std::string hwid() const { return crypto_ ? crypto_->hwid() : std::string(); }
     const std::vector<Subscription>& subscriptions() const { return list_.all(); }
     const std::optional<std::string>& selectedId() const { return list_.selectedId(); }
     std::int64_t selectedIndex() const { return list_.selectedIndex(); }
@@ -134,6 +136,10 @@ public:
     VpnEngine& engine() { return connection_.engine(); }
     // Whether there is an engine to connect and measure with.
     bool hasEngine() const { return connection_.hasEngine(); }
+    // The core's version line; "" without an engine or when the core does not answer.
+    QCoro::Task<std::string> coreVersion();
+    // The core's recent log lines, oldest first; "" without an engine.
+    std::string coreLogs();
 
     // A subscription by id; null when there is none (any more).
     const Subscription* findSubscription(const std::string& id) const { return list_.find(id); }

@@ -84,10 +84,8 @@ public:
     QCoro::Task<std::int64_t> ping(ServerItem server) override;
     void cancelPings() override;
 
-    // The first line the core prints for "version", trimmed; "" on any failure.
-    QCoro::Task<std::string> coreVersion();
-    // The last lines of the log, oldest first.
-    std::string logs() const;
+    QCoro::Task<std::string> coreVersion() override;
+    std::string logs() const override;
     const QString& coreDir() const { return coreDir_; }
     // The file the cores' lines go to; empty without one.
     QString logFilePath() const;

@@ -34,6 +34,10 @@ public:
     virtual QCoro::Task<std::int64_t> ping(ServerItem server) = 0;
     // Ends every running probe.
     virtual void cancelPings() = 0;
+    // The first line the core prints for "version", trimmed; "" on any failure.
+    virtual QCoro::Task<std::string> coreVersion() = 0;
+    // The last lines of the core's log, oldest first.
+    virtual std::string logs() const = 0;
 };
 
 using EngineFactory =

@@ -9,6 +9,7 @@
 #include "core/lang.h"
 #include "services/store/store_keys.h"
 #include "text/base64.h"
+#include "text/file_path.h"
 #include "text/text.h"
 
 namespace zelvan {
@@ -60,7 +61,7 @@ QCoro::Task<> CryptoService::init() {
     if (storedKey) {
         const std::optional<std::string> key = base64::decode(text::trim(*storedKey));
         if (!key || key->size() != kKeyBytes) {
-            const std::string file = (store_.folder() / store_keys::kDeviceSecretKey).string();
+            const std::string file = utf8Path(store_.folder() / store_keys::kDeviceSecretKey);
             throw MessageError(
                 tr("Ключ устройства в хранилище повреждён: " + file +
                        ". Восстановите этот файл из резервной копии или удалите его, чтобы "

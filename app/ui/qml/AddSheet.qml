@@ -3,6 +3,7 @@ import Zelvan.Ui
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import QtQuick.Dialogs
 
 // The modal sheet where what a seller gave is pasted: a subscription URL, a locked link or a key,
 // or in JSON mode an Xray configuration. The text goes to the controller unchanged; the sheet
@@ -35,8 +36,23 @@ Popup {
 
     function paste() {
         const clip = App.clipboardText()
-        if (clip !== "")
+        if (clip !== "") {
             field.text = clip.trim()
+            // The message was about the text that is gone.
+            error = ""
+        }
+    }
+
+    // Adds the text of a QR code read by App ({ text } or { error }).
+    function addQr(read) {
+        if (busy)
+            return
+        if (read.error) {
+            error = read.error
+            return
+        }
+        field.text = read.text
+        add()
     }
 
     function add() {
@@ -208,6 +224,15 @@ Popup {
         }
 
         Label {
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            text: Brand.tr("Ctrl+Enter — добавить", "Ctrl+Enter adds")
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignRight
+            font.pixelSize: 11
+            color: Brand.textVariant
+        }
+        Label {
             objectName: "addSheetError"
             Layout.fillWidth: true
             Layout.topMargin: 8
@@ -217,6 +242,40 @@ Popup {
             font.pixelSize: 13
             color: Brand.error
             wrapMode: Text.Wrap
+        }
+
+        // A QR code instead of text: an image on the clipboard, or an image file.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 10
+            visible: !sheet.json
+            spacing: 4
+            Icon {
+                name: "qr_code"
+                size: 20
+            }
+            Button {
+                objectName: "addSheetQrClipboard"
+                flat: true
+                enabled: !sheet.busy
+                font.capitalization: Font.MixedCase
+                text: Brand.tr("QR из буфера", "QR from clipboard")
+                onClicked: sheet.addQr(App.qrFromClipboard())
+            }
+            Button {
+                objectName: "addSheetQrFile"
+                flat: true
+                enabled: !sheet.busy
+                font.capitalization: Font.MixedCase
+                text: Brand.tr("QR из файла…", "QR from a file…")
+                onClicked: imageDialog.open()
+            }
+        }
+        FileDialog {
+            id: imageDialog
+            title: Brand.tr("Картинка с QR-кодом", "Image with a QR code")
+            nameFilters: [Brand.tr("Картинки", "Images") + " (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"]
+            onAccepted: sheet.addQr(App.qrFromFile(selectedFile))
         }
 
         RowLayout {

@@ -22,12 +22,21 @@ QtObject {
     readonly property color good: dark ? "#34D399" : "#059669"
     readonly property color slow: dark ? "#FBBF24" : "#D97706"
     readonly property color bad: dark ? "#F87171" : "#DC2626"
+    // Text in a status colour on its own tint: the light theme's tones are too pale for small
+    // text (below 3:1), so it takes a darker shade of the same hue.
+    readonly property color goodText: dark ? good : "#047857"
+    readonly property color slowText: dark ? slow : "#B45309"
+    readonly property color badText: dark ? bad : "#B91C1C"
     readonly property color star: "#F5B50A"
     readonly property color telegram: "#2AABEE"
 
     readonly property color gradientStart: "#5B2EEA"  // bottom-left
     readonly property color gradientEnd: "#A866FF"    // top-right
 
+    // The icon font from the program's resources, not the system's.
+    readonly property FontLoader iconFont: FontLoader {
+        source: "qrc:/assets/fonts/MaterialIcons-Regular.ttf"
+    }
     readonly property int radius: 16
     readonly property int themeAnimation: 200
     // The caption style of protocol lines, status details and hints.

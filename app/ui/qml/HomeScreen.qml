@@ -15,6 +15,9 @@ Item {
     // as its header showed it when the menu opened.
     property var menuTarget: ({ subId: "", name: "", renewUrl: "", supportLink: "" })
     signal catalogRequested
+    signal settingsRequested
+    signal manualRequested
+    signal detailsRequested(string subId, int index)
 
     // Opens the menu of the header `row` (HomeRowsModel roles) under `anchor`.
     function openSubscriptionMenu(row, anchor) {
@@ -60,6 +63,8 @@ Item {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.top
+            onSettingsRequested: home.settingsRequested()
+            onManualRequested: home.manualRequested()
             onAddSubscriptionRequested: sheet.show(false)
             onJsonRequested: sheet.show(true)
         }
@@ -148,7 +153,9 @@ Item {
                         pinging: entry.model.pinging
                         selected: entry.model.selected
                         connected: Connection.state === Connection.Connected
+                        locked: entry.model.locked
                         onClicked: Home.select(entry.model.subId, entry.model.kind)
+                        onDetailsRequested: home.detailsRequested(entry.model.subId, entry.model.kind)
                     }
                 }
             }
@@ -233,31 +240,19 @@ Item {
         }
     }
 
-    Dialog {
+    BrandDialog {
         id: confirm
         objectName: "deleteDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
         title: Brand.tr("Удалить подписку?", "Delete subscription?")
-        width: Math.min(parent.width - 48, 360)
+        acceptText: Brand.tr("Удалить", "Delete")
+        preferredWidth: 360
         Label {
-            width: parent.width
+            // The dialog's width, not the label's own: a width that follows the text would
+            // feed back into the dialog's implicit size.
+            width: confirm.availableWidth
             text: home.menuTarget.name
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            Button {
-                flat: true
-                text: Brand.tr("Отмена", "Cancel")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                highlighted: true
-                text: Brand.tr("Удалить", "Delete")
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
         }
         onAccepted: Home.removeSubscription(home.menuTarget.subId)
     }

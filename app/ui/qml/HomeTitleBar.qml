@@ -73,6 +73,16 @@ Item {
             Menu {
                 id: addMenu
                 y: addButton.height
+                // As wide as the longest item, so no language's text is cut.
+                width: {
+                    let widest = implicitWidth
+                    for (let i = 0; i < count; ++i) {
+                        const item = itemAt(i)
+                        if (item && item.visible)
+                            widest = Math.max(widest, item.implicitWidth + leftPadding + rightPadding)
+                    }
+                    return widest
+                }
                 MenuItem {
                     text: Brand.tr("Добавить подписку", "Add subscription")
                     onTriggered: bar.addSubscriptionRequested()

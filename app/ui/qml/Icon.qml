@@ -1,6 +1,6 @@
 import QtQuick
 
-// A Material icon from the system's Material Icons font, by name.
+// A Material icon by name, from the icon font in the program's resources.
 Text {
     id: icon
     property string name
@@ -13,12 +13,15 @@ Text {
             "chevron_right": 0xe5cc, "info": 0xe88e, "check_circle": 0xe86c, "cancel": 0xe5c9,
             "more_vert": 0xe5d4, "telegram": 0xea6b, "content_paste": 0xe14f,
             "data_object": 0xead3, "edit": 0xe3c9, "key": 0xe73c, "error": 0xe001,
-            "arrow_back": 0xe5c4, "shield": 0xe9e0, "open_in_new": 0xe89e
+            "arrow_back": 0xe5c4, "shield": 0xe9e0, "open_in_new": 0xe89e,
+            "content_copy": 0xe14d, "code": 0xe86f, "article": 0xef42, "restart_alt": 0xf053,
+            "campaign": 0xef49, "qr_code": 0xef6b, "image": 0xe3f4, "check": 0xe5ca,
+            "arrow_drop_down": 0xe5c5
         })
 
     text: codepoints[name] !== undefined ? String.fromCodePoint(codepoints[name]) : ""
     textFormat: Text.PlainText
-    font.family: "Material Icons"
+    font.family: Brand.iconFont.font.family
     font.pixelSize: size
     color: Brand.textVariant
     horizontalAlignment: Text.AlignHCenter

@@ -31,6 +31,18 @@ ApplicationWindow {
         if (stack)
             stack.openCatalog()
     }
+    function openSettings() {
+        if (stack)
+            stack.openSettings()
+    }
+    function openManualEntry() {
+        if (stack)
+            stack.openManualEntry()
+    }
+    function openServerDetails(subId, index) {
+        if (stack)
+            stack.openServerDetails(subId, index)
+    }
     // Opens the add sheet over the screen in front and returns it (null while loading).
     function showAddSheet(json) {
         return currentScreen && currentScreen.showAddSheet ? currentScreen.showAddSheet(json === true)

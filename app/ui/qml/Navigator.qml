@@ -17,6 +17,21 @@ StackView {
     function openCatalog() {
         push(catalogScreen)
     }
+    function openSettings() {
+        push(settingsScreen)
+    }
+    function openManualEntry() {
+        push(manualScreen)
+    }
+    function openServerDetails(subId, index) {
+        push(detailsScreen, { subscriptionId: subId, index: index })
+    }
+    // Back to whatever lies under `screen`.
+    function close(screen) {
+        const index = screen.StackView.index
+        if (screen.StackView.view === navigator && index > 0)
+            pop(get(index - 1))
+    }
 
     initialItem: basePage
 
@@ -37,16 +52,61 @@ StackView {
         id: homeScreen
         HomeScreen {
             onCatalogRequested: navigator.openCatalog()
+            onSettingsRequested: navigator.openSettings()
+            onManualRequested: navigator.openManualEntry()
+            onDetailsRequested: (subId, index) => navigator.openServerDetails(subId, index)
         }
     }
     Component {
         id: catalogScreen
         CatalogScreen {
-            // Back to whatever lies under it.
-            onCloseRequested: {
-                if (StackView.view && StackView.index > 0)
-                    StackView.view.pop(StackView.view.get(StackView.index - 1))
-            }
+            id: catalog
+            onCloseRequested: navigator.close(catalog)
+        }
+    }
+    Component {
+        id: settingsScreen
+        SettingsScreen {
+            id: settingsPage
+            onCloseRequested: navigator.close(settingsPage)
+            onRoutingRequested: navigator.push(routingScreen)
+            onAboutRequested: navigator.push(infoScreen)
+        }
+    }
+    Component {
+        id: infoScreen
+        InfoScreen {
+            id: infoPage
+            onCloseRequested: navigator.close(infoPage)
+            onLicensesRequested: navigator.push(licensesScreen)
+        }
+    }
+    Component {
+        id: licensesScreen
+        LicensesScreen {
+            id: licensesPage
+            onCloseRequested: navigator.close(licensesPage)
+        }
+    }
+    Component {
+        id: detailsScreen
+        ServerDetailsScreen {
+            id: detailsPage
+            onCloseRequested: navigator.close(detailsPage)
+        }
+    }
+    Component {
+        id: manualScreen
+        ManualServerScreen {
+            id: manualPage
+            onCloseRequested: navigator.close(manualPage)
+        }
+    }
+    Component {
+        id: routingScreen
+        RoutingScreen {
+            id: routing
+            onCloseRequested: navigator.close(routing)
         }
     }
 }

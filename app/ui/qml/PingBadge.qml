@@ -13,11 +13,16 @@ Item {
                                  : !measured ? "none"
                                  : ping < 0 ? "failed" : ping >= 300 ? "slow" : "good"
     readonly property color tone: mode === "failed" ? Brand.bad : mode === "slow" ? Brand.slow : Brand.good
+    readonly property color textTone: mode === "failed" ? Brand.badText
+                                    : mode === "slow" ? Brand.slowText : Brand.goodText
     readonly property string text: mode === "failed" ? "—"
                                  : mode === "slow" || mode === "good" ? ping + Brand.tr(" мс", " ms") : ""
 
     implicitWidth: mode === "busy" ? 18 : mode === "none" ? 0 : label.implicitWidth + 14
     implicitHeight: 22
+    Accessible.role: Accessible.StaticText
+    Accessible.name: mode === "busy" ? Brand.tr("Измеряется пинг", "Measuring ping")
+                   : mode === "failed" ? Brand.tr("Не отвечает", "No response") : text
 
     // Made only while waiting, so idle rows carry no spinner.
     Loader {
@@ -38,7 +43,7 @@ Item {
             anchors.centerIn: parent
             text: badge.text
             textFormat: Text.PlainText
-            color: badge.tone
+            color: badge.textTone
             font.pixelSize: 12
             font.weight: Font.DemiBold
         }

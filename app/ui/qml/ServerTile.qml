@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// One server of a subscription; a press selects it.
+// One server of a subscription; a press selects it, its end button opens its details (a lock
+// when the seller hides them).
 AbstractButton {
     id: tile
     property string title
@@ -11,6 +12,8 @@ AbstractButton {
     property bool pinging
     property bool selected
     property bool connected
+    property bool locked
+    signal detailsRequested
 
     implicitHeight: 58
     hoverEnabled: true
@@ -57,9 +60,24 @@ AbstractButton {
             }
         }
         PingBadge {
-            Layout.rightMargin: 14
             ping: tile.ping
             pinging: tile.pinging
+        }
+        ToolButton {
+            objectName: "detailsButton"
+            Layout.rightMargin: 4
+            implicitWidth: 36
+            implicitHeight: 40
+            padding: 0
+            contentItem: Icon {
+                name: tile.locked ? "lock" : "chevron_right"
+                size: tile.locked ? 18 : 22
+            }
+            Accessible.name: Brand.tr("Подробнее о сервере", "Server details")
+            ToolTip.visible: hovered
+            ToolTip.text: Accessible.name
+            ToolTip.delay: 600
+            onClicked: tile.detailsRequested()
         }
     }
 }

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "core/config/config_builder.h"
+#include "core/lang.h"
 #include "core/links/share_link.h"
 #include "core/subscription/subscription_parser.h"
 #include "models/decode_error.h"
@@ -518,6 +520,117 @@ TEST(ManualServerFormJson, RejectsWrongTypesUnknownChoicesAndUnknownKeys) {
         } catch (const DecodeError& error) {
             EXPECT_EQ(error.what(), bad.message) << bad.json;
         }
+    }
+}
+
+}  // namespace
+}  // namespace zelvan
+
+namespace zelvan {
+namespace {
+
+class ManualServerFormRules : public ::testing::Test {
+protected:
+    void SetUp() override { Lang::setCurrent("en"); }
+    void TearDown() override { Lang::setCurrent("system"); }
+};
+
+TEST_F(ManualServerFormRules, SwitchingTheProtocolRepairsWhatDependsOnIt) {
+    struct SwitchCase {
+        std::string what;
+        ManualServerForm before;
+        std::string protocol;
+        std::string network, security, flow, port;
+    };
+    const std::vector<SwitchCase> cases{
+        {"xhttp is not for VMess", {.network = "xhttp"}, "vmess", "tcp", "tls", "", "443"},
+        {"VMess has no REALITY", {.security = "reality"}, "vmess", "tcp", "tls", "", "443"},
+        {"Trojan has no plain transport", {.security = "none"}, "trojan", "tcp", "tls", "", "443"},
+        {"a flow is VLESS's alone",
+         {.network = "ws", .flow = "xtls-rprx-vision"},
+         "trojan",
+         "ws",
+         "tls",
+         "",
+         "443"},
+        {"Shadowsocks leaves the HTTPS port", {}, "ss", "tcp", "tls", "", "8388"},
+        {"a chosen port stays", {.port = "8443"}, "ss", "tcp", "tls", "", "8443"},
+        {"the port is not restored",
+         {.protocol = "ss", .port = "8388"},
+         "vless",
+         "tcp",
+         "tls",
+         "",
+         "8388"},
+        {"Hysteria2 keeps its settings hidden",
+         {.network = "grpc", .security = "none"},
+         "hysteria2",
+         "grpc",
+         "tls",
+         "",
+         "443"},
+        {"VLESS keeps its flow",
+         {.security = "reality", .flow = "xtls-rprx-vision"},
+         "vless",
+         "tcp",
+         "reality",
+         "xtls-rprx-vision",
+         "443"},
+    };
+    for (const SwitchCase& c : cases) {
+        ManualServerForm form = c.before;
+        form.setProtocol(c.protocol);
+        EXPECT_EQ(form.protocol, c.protocol) << c.what;
+        EXPECT_EQ(form.network, c.network) << c.what;
+        EXPECT_EQ(form.security, c.security) << c.what;
+        EXPECT_EQ(form.flow, c.flow) << c.what;
+        EXPECT_EQ(form.port, c.port) << c.what;
+    }
+}
+
+TEST_F(ManualServerFormRules, ProblemsNameTheFieldAndTheRule) {
+    using Problems = std::map<std::string, std::string>;
+    const ManualServerForm valid{.address = "example.com", .secret = kUuid};
+    struct ProblemCase {
+        std::string what;
+        ManualServerForm form;
+        Problems problems;
+    };
+    const auto with = [&](auto change) {
+        ManualServerForm form = valid;
+        change(form);
+        return form;
+    };
+    const std::vector<ProblemCase> cases{
+        {"a valid form", valid, {}},
+        {"an empty form",
+         {},
+         {{"address", "Enter the server address"}, {"secret", "Enter the UUID"}}},
+        {"a scheme",
+         with([](auto& f) { f.address = "https://example.com"; }),
+         {{"address", "Domain or IP only, no https://"}}},
+        {"a space",
+         with([](auto& f) { f.address = "exa mple.com"; }),
+         {{"address", "Domain or IP only, no https://"}}},
+        {"port 0", with([](auto& f) { f.port = "0"; }), {{"port", "Port 1–65535"}}},
+        {"port 65536", with([](auto& f) { f.port = "65536"; }), {{"port", "Port 1–65535"}}},
+        {"port with spaces", with([](auto& f) { f.port = " 8443 "; }), {}},
+        {"no password",
+         with([](auto& f) {
+             f.protocol = "trojan";
+             f.secret = " ";
+         }),
+         {{"secret", "Enter the password"}}},
+        {"a space in the secret",
+         with([](auto& f) { f.secret = "pass word"; }),
+         {{"secret", "No spaces"}}},
+        {"REALITY needs SNI and a key",
+         with([](auto& f) { f.security = "reality"; }),
+         {{"publicKey", "Required"}, {"sni", "Required"}}},
+        {"TLS without SNI", with([](auto& f) { f.sni = ""; }), {}},
+    };
+    for (const ProblemCase& c : cases) {
+        EXPECT_EQ(c.form.problems(), c.problems) << c.what;
     }
 }
 

@@ -119,8 +119,10 @@ TEST_F(ControllerTest, LoadsViewStateAndDeviceDescription) {
     stored("subscriptions", subscriptionsText({{"a", 1}}));
     stored("collapsed", "a,,b,");
     stored("settings", R"({"language":"ru","theme":"light"})");
+    stored("hwid", "0f3c9a");
     AppController& app = start();
     EXPECT_TRUE(app.ready());
+    EXPECT_EQ(app.hwid(), "0f3c9a");
     EXPECT_TRUE(app.onboarded());  // a stored subscription counts as having passed first run
     EXPECT_EQ(app.collapsedIds(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(app.settings().theme, "light");
@@ -422,6 +424,24 @@ TEST_F(ControllerTest, UpdateSettingsChecksStoresAndReconnectsWhenAsked) {
     darker.httpPort = darker.socksPort;
     EXPECT_EQ(runTask(older.updateSettings(darker)),
               "httpPort: порты SOCKS5 и HTTP должны различаться");
+}
+
+TEST_F(ControllerTest, CoreVersionAndLogsComeFromTheEngineWhenThereIsOne) {
+    AppController& app = start();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(runTask(app.coreVersion()), "");  // a core that does not answer
+    engine->version = "Xray 25.3.6 (Xray, Penetrates Everything.)";
+    engine->logText = "line 1\nline 2";
+    EXPECT_EQ(runTask(app.coreVersion()), engine->version);
+    EXPECT_EQ(app.coreLogs(), "line 1\nline 2");
+
+    AppController::Options options;
+    options.dataFolder = folder;
+    options.backgroundRefresh = false;
+    controller = std::make_unique<AppController>(std::move(options));
+    runTask(controller->init());
+    EXPECT_EQ(runTask(controller->coreVersion()), "");
+    EXPECT_EQ(controller->coreLogs(), "");
 }
 
 TEST_F(ControllerTest, AutoConnectStartsOnceReady) {

@@ -1,0 +1,44 @@
+import QtQuick
+import QtTest
+import Zelvan.Ui
+
+// The information screen: the core's version number, the device id copied with a message, and
+// the channel opened through the system.
+TestCase {
+    id: testCase
+    name: "InfoScreen"
+    width: 420
+    height: 780
+    when: windowShown
+    visible: true
+
+    Component {
+        id: screenComponent
+        InfoScreen {
+            width: testCase.width
+            height: testCase.height
+        }
+    }
+
+    function test_versionHwidAndChannel() {
+        TestHooks.connectTunnel()  // makes the engine
+        TestHooks.disconnectTunnel()
+        const screen = createTemporaryObject(screenComponent, testCase)
+        tryCompare(findChild(screen, "coreVersionRow"), "value", "25.3.6")
+
+        TestHooks.setClipboard("")
+        const hwid = findChild(screen, "hwidRow")
+        compare(hwid.value, "a1b2c3d4e5f60718")
+        mouseClick(hwid)
+        compare(App.clipboardText(), "a1b2c3d4e5f60718")
+        const bar = findChild(screen, "messageBar")
+        compare(bar.text, "HWID copied")
+        compare(bar.ok, true)
+
+        TestHooks.clearOpenedUrls()
+        const channel = findChild(screen, "channelRow")
+        verify(!channel.subtitle.startsWith("http"))
+        mouseClick(channel)
+        compare(TestHooks.openedUrls, [App.telegramChannel])
+    }
+}
