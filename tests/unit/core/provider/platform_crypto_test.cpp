@@ -6,12 +6,15 @@
 #include <string>
 
 #include "core/errors.h"
+#include "support/sealed_box.h"
 #include "text/base64.h"
 
 namespace zelvan {
 namespace {
 
-// Signed and sealed with libsodium directly, as the platform does, never through the client.
+using testing::sealTo;
+
+// Signed with libsodium directly, as the platform does, never through the client.
 struct SigningKey {
     unsigned char pk[crypto_sign_PUBLICKEYBYTES];
     unsigned char sk[crypto_sign_SECRETKEYBYTES];
@@ -24,14 +27,6 @@ struct SigningKey {
         return {reinterpret_cast<const char*>(sig), sizeof sig};
     }
 };
-
-std::string seal(const std::string& message, const std::string& publicKey) {
-    std::string box(message.size() + crypto_box_SEALBYTES, '\0');
-    crypto_box_seal(reinterpret_cast<unsigned char*>(box.data()),
-                    reinterpret_cast<const unsigned char*>(message.data()), message.size(),
-                    reinterpret_cast<const unsigned char*>(publicKey.data()));
-    return base64::encode(box);
-}
 
 Json envelope(const std::string& payload, const std::string& sig) {
     return Json{{"payload", base64::encode(payload)}, {"sig", base64::encode(sig)}};
@@ -99,20 +94,20 @@ TEST(PlatformCryptoTest, OpensOnlyBoxesSealedToTheKeyPair) {
     const BoxKeys device;
     const BoxKeys other;
     const Json opened = platform_crypto::openSealed(
-        seal(R"({"sub_url":"https://s.example/x"})", device.publicKey()), device.publicKey(),
+        sealTo(R"({"sub_url":"https://s.example/x"})", device.publicKey()), device.publicKey(),
         device.secretKey());
     EXPECT_EQ(opened["sub_url"], "https://s.example/x");
 
     const std::string tooShort = base64::encode(std::string(crypto_box_SEALBYTES - 1, 'x'));
     for (const std::string& box :
-         {seal(R"({"sub_url":"x"})", other.publicKey()), seal("[1]", device.publicKey()),
-          seal("{", device.publicKey()), seal("{\"a\":\"\xff\"}", device.publicKey()),
+         {sealTo(R"({"sub_url":"x"})", other.publicKey()), sealTo("[1]", device.publicKey()),
+          sealTo("{", device.publicKey()), sealTo("{\"a\":\"\xff\"}", device.publicKey()),
           std::string("not base64"), tooShort}) {
         EXPECT_THROW(platform_crypto::openSealed(box, device.publicKey(), device.secretKey()),
                      MessageError)
             << box;
     }
-    EXPECT_THROW(platform_crypto::openSealed(seal("{}", device.publicKey()), device.publicKey(),
+    EXPECT_THROW(platform_crypto::openSealed(sealTo("{}", device.publicKey()), device.publicKey(),
                                              device.secretKey().substr(1)),
                  std::invalid_argument);
 }

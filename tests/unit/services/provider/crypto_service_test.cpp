@@ -9,21 +9,14 @@
 #include "core/errors.h"
 #include "services/store/store_keys.h"
 #include "support/run_task.h"
+#include "support/sealed_box.h"
 #include "text/base64.h"
 
 namespace zelvan {
 namespace {
 
 using testing::runTask;
-
-// Sealed with libsodium directly, as the platform does, never through the client.
-std::string seal(const std::string& message, const std::string& publicKey) {
-    std::string box(message.size() + crypto_box_SEALBYTES, '\0');
-    crypto_box_seal(reinterpret_cast<unsigned char*>(box.data()),
-                    reinterpret_cast<const unsigned char*>(message.data()), message.size(),
-                    reinterpret_cast<const unsigned char*>(publicKey.data()));
-    return base64::encode(box);
-}
+using testing::sealTo;
 
 class CryptoServiceTest : public ::testing::Test {
 protected:
@@ -83,7 +76,7 @@ TEST_F(CryptoServiceTest, OpensOnlyBoxesSealedToThisDevice) {
     runTask(crypto.init());
     const std::string devicePublic = *base64::decode(crypto.publicKeyB64());
     const Json opened =
-        crypto.openSealed(seal(R"({"sub_url":"https://s.example/x"})", devicePublic));
+        crypto.openSealed(sealTo(R"({"sub_url":"https://s.example/x"})", devicePublic));
     EXPECT_EQ(opened["sub_url"], "https://s.example/x");
 
     QTemporaryDir otherFolder;
@@ -91,7 +84,7 @@ TEST_F(CryptoServiceTest, OpensOnlyBoxesSealedToThisDevice) {
     CryptoService otherDevice(otherStore);
     runTask(otherDevice.init());
     const std::string otherPublic = *base64::decode(otherDevice.publicKeyB64());
-    EXPECT_THROW(crypto.openSealed(seal(R"({"sub_url":"x"})", otherPublic)), MessageError);
+    EXPECT_THROW(crypto.openSealed(sealTo(R"({"sub_url":"x"})", otherPublic)), MessageError);
 }
 
 }  // namespace
