@@ -118,7 +118,8 @@ TestCase {
     }
 
     function test_reusedRowsShowOnlyTheirOwnRow() {
-        const home = createTemporaryObject(homeComponent, testCase, { height: 400 })
+        const home = createTemporaryObject(homeComponent, testCase)
+        home.height = 400
         longList(home)
         const list = home.list
         // Down a screen at a time, past the selected row, and back up.
@@ -149,7 +150,8 @@ TestCase {
     }
 
     function test_aNewlySelectedServerIsScrolledIntoView() {
-        const home = createTemporaryObject(homeComponent, testCase, { height: 400 })
+        const home = createTemporaryObject(homeComponent, testCase)
+        home.height = 400
         longList(home)
         tryVerify(() => selectedRowInView(home))
         home.list.positionViewAtBeginning()
@@ -160,5 +162,28 @@ TestCase {
         Home.select("collapsed001", 2)
         tryVerify(() => selectedRowInView(home))
         restoreStore()
+    }
+
+    // At any width the rows keep to a column of at most 720 px, centred, and the list's scroll
+    // bar (at its widest, under a mouse) lies beside it, clear of every header's buttons.
+    function test_columnIsCappedAndClearOfTheScrollBar_data() {
+        return [{ tag: "narrow", width: 360 }, { tag: "default", width: 420 },
+                { tag: "wide", width: 1400 }]
+    }
+    function test_columnIsCappedAndClearOfTheScrollBar(data) {
+        const home = createTemporaryObject(homeComponent, testCase)
+        home.width = data.width
+        home.list.forceLayout()
+        verify(home.scrollBar.interactive)
+        compare(home.scrollBar.width, 16)
+        const barLeft = home.scrollBar.mapToItem(home, 0, 0).x
+        const header = home.list.itemAtIndex(0)
+        compare(header.objectName, "subscriptionHeader")
+        const menuButton = findChild(header, "menuButton")
+        const menuRight = menuButton.mapToItem(home, menuButton.width, 0).x
+        verify(menuRight <= barLeft, menuRight + " <= " + barLeft)
+        compare(header.width, Math.min(data.width - 32, 720))
+        const left = header.mapToItem(home, 0, 0).x
+        fuzzyCompare(left, data.width - left - header.width, 1)
     }
 }

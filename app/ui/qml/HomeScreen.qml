@@ -9,6 +9,7 @@ import Qt.labs.qmlmodels
 Item {
     id: home
     property alias list: list
+    readonly property alias scrollBar: scrollBar
     property alias subscriptionMenu: menu
     property alias deleteDialog: confirm
     // The subscription the menu or the dialog is about: { subId, name, renewUrl, supportLink },
