@@ -164,6 +164,37 @@ TestCase {
         restoreStore()
     }
 
+    SignalSpy {
+        id: addSpy
+        target: App
+        signalName: "addFinished"
+    }
+
+    function test_aNewlyAddedServerIsScrolledIntoView() {
+        const home = createTemporaryObject(homeComponent, testCase)
+        home.height = 400
+        longList(home)
+        home.list.positionViewAtBeginning()
+        verify(!selectedRowInView(home))
+        // A key of its own comes in selected, below the long list.
+        addSpy.clear()
+        App.add("vless://7f1c2e4a-1b2c-4d5e-8f90-123456789abc@127.0.0.1:4436"
+                + "?type=tcp&security=none#Added")
+        tryCompare(addSpy, "count", 1)
+        verify(addSpy.signalArguments[0][1], "added")
+        tryVerify(() => selectedRowInView(home))
+        let added = ""
+        for (let i = 0; i < Home.rows.rowCount(); ++i) {
+            const at = Home.rows.index(i, 0)
+            if (Home.rows.data(at, HomeRowsModel.SelectedRole))
+                added = Home.rows.data(at, HomeRowsModel.SubIdRole)
+        }
+        verify(added !== "collapsed001")
+        Home.removeSubscription(added)
+        tryVerify(() => !Home.rows.hasSubscription(added))
+        restoreStore()
+    }
+
     // At any width the rows keep to a column of at most 720 px, centred, and the list's scroll
     // bar (at its widest, under a mouse) lies beside it, clear of every header's buttons.
     function test_columnIsCappedAndClearOfTheScrollBar_data() {
