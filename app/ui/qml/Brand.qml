@@ -59,13 +59,16 @@ QtObject {
     }
 
     // The type scale follows the system's text size. Sizes are given for the usual 9 pt (12 px)
-    // of Windows and of Qt's own default; a user who made the system's text larger gets ours
-    // larger alike.
-    readonly property real textScale: {
-        const font = Qt.application.font
-        const pixels = font.pixelSize > 0 ? font.pixelSize : font.pointSize * 96 / 72
-        return pixels > 0 ? pixels / 12 : 1
+    // of Windows and of Qt's own default; a user who made the system's text larger, or its
+    // text resolution higher, gets ours larger alike. Measured as drawn, so either counts.
+    readonly property FontMetrics systemText: FontMetrics {
+        font: Qt.application.font
     }
+    readonly property FontMetrics baseText: FontMetrics {
+        font.family: Qt.application.font.family
+        font.pixelSize: 12
+    }
+    readonly property real textScale: baseText.height > 0 ? systemText.height / baseText.height : 1
     // A size of the type scale, in whole pixels.
     function textSize(pixels) {
         return Math.round(pixels * textScale)
