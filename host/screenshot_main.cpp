@@ -144,7 +144,8 @@ int usage() {
     std::cerr << "Usage: zelvan-screenshot --data-dir DIR --out FILE.png "
                  "[--scene idle|connecting|connected|pinging|message|catalog|add|add-error|"
                  "add-json|add-json-error|settings|settings-all|routing|logs|language|reset|"
-                 "manual[-…]|details-fields[-json]|details-json|details-locked|info|licenses] "
+                 "manual[-…]|details-fields[-json]|details-json|details-locked|info|licenses|"
+                 "license-text] "
                  "[--settle MS]\n";
     return 2;
 }
@@ -238,7 +239,7 @@ int main(int argc, char** argv) {
                 window.window(), "openServerDetails",
                 Q_ARG(QVariant, QString(locked ? "expired00001" : "nordic000001")),
                 Q_ARG(QVariant, index));
-        } else if (scene == "info" || scene == "licenses") {
+        } else if (scene == "info" || scene == "licenses" || scene == "license-text") {
             QMetaObject::invokeMethod(window.window(), "openSettings");
         }
         // What the settings screen opens, once it is in front.
@@ -247,12 +248,21 @@ int main(int argc, char** argv) {
             if (screen == nullptr) {
                 return;
             }
-            if (scene == "info" || scene == "licenses") {
+            if (scene == "info" || scene == "licenses" || scene == "license-text") {
                 QMetaObject::invokeMethod(screen, "aboutRequested");
-                if (scene == "licenses") {
-                    afterTransitions(window.window(), [&window] {
+                if (scene != "info") {
+                    afterTransitions(window.window(), [&window, &scene] {
                         if (QObject* info = frontScreen(window.window())) {
                             QMetaObject::invokeMethod(info, "licensesRequested");
+                        }
+                        if (scene == "license-text") {
+                            // ZXing-C++: several copyright lines above its licence.
+                            afterTransitions(window.window(), [&window] {
+                                if (QObject* page = frontScreen(window.window())) {
+                                    QMetaObject::invokeMethod(page, "openLicense",
+                                                              Q_ARG(QVariant, 7));
+                                }
+                            });
                         }
                     });
                 }

@@ -125,6 +125,8 @@ run_all() {
         done
         shoot "details-fields-json-$lang-dark" "$lang" dark subs details-fields-json
         shoot "licenses-$lang-light" "$lang" light subs licenses
+        shoot "license-text-$lang-light" "$lang" light subs license-text
+        shoot "license-text-$lang-dark" "$lang" dark subs license-text
         shoot "settings-language-$lang-light" "$lang" light subs language
         shoot "settings-reset-$lang-dark" "$lang" dark subs reset
     done

@@ -1,6 +1,6 @@
 #pragma once
 // The licence texts shown on the licences page: the proxy core, the share-link converter and the
-// TUN driver that the program carries or starts, then the libraries it is built with.
+// TUN driver that the program carries or starts, then the libraries and assets it is built with.
 
 #include <string>
 #include <vector>
@@ -11,6 +11,11 @@ struct LicenseEntry {
     std::string package;
     // The licence's name, a line break, and where the source or the licence can be found.
     std::string text;
+    // The licence's SPDX identifier ("LicenseRef-…" for one SPDX does not list); entries under
+    // the same licence share its one full text.
+    std::string spdx;
+    // Names the entry's own copyright lines.
+    std::string noticeKey;
 };
 
 // In display order; the first three are the core, the converter and the driver.

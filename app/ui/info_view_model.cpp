@@ -7,6 +7,7 @@
 #include "core/describe/settings_summary.h"
 #include "core/license_entries.h"
 #include "services/controller/app_controller.h"
+#include "ui/license_texts.h"
 #include "ui/view_model_support.h"
 
 namespace zelvan::ui {
@@ -52,6 +53,14 @@ QVariantList InfoViewModel::licenses() const {
             {QStringLiteral("link"), lineBreak < 0 ? QString() : text.mid(lineBreak + 1)}});
     }
     return list;
+}
+
+QString InfoViewModel::licenseDocument(int index) const {
+    const auto& entries = licenseEntries();
+    if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) {
+        return {};
+    }
+    return ui::licenseDocument(entries[static_cast<std::size_t>(index)]);
 }
 
 void InfoViewModel::load() {

@@ -43,6 +43,9 @@ public:
 
     // The screen opened: asks the core for its version.
     Q_INVOKABLE void load();
+    // The full licence of the entry at `index` in `licenses`: its copyright lines, then the
+    // licence's text; "" for an index outside the list.
+    Q_INVOKABLE QString licenseDocument(int index) const;
 
 signals:
     void coreVersionChanged();
