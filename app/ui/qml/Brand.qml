@@ -57,4 +57,6 @@ QtObject {
     function alpha(c, a) {
         return Qt.rgba(c.r, c.g, c.b, a)
     }
+    // The keyboard focus ring: stands out on the surfaces and on a filled primary button.
+    readonly property color focusRing: dark ? "#C9B8FF" : "#3B1A9E"
 }
