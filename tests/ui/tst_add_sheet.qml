@@ -218,6 +218,21 @@ TestCase {
         compare(texts, data.texts)
     }
 
+    // Tab leaves the field for the buttons, in the order drawn, and types nothing.
+    function test_tabMovesToTheButtons() {
+        const sheet = openSheet(false)
+        const field = part(sheet, "addSheetField")
+        field.text = "vless://abc"
+        tryVerify(() => field.activeFocus)
+        const walked = []
+        for (let i = 0; i < 4; ++i) {
+            keyClick(Qt.Key_Tab)
+            walked.push(sheet.contentItem.Window.activeFocusItem.objectName)
+        }
+        compare(walked, ["addSheetQrClipboard", "addSheetQrFile", "addSheetPaste", "addSheetAdd"])
+        compare(field.text, "vless://abc")
+    }
+
     FontMetrics {
         id: metrics
     }

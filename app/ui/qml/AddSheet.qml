@@ -214,6 +214,9 @@ Popup {
                     background: null
                     // Cut and Copy from the menu act on the selection the menu's focus would clear.
                     persistentSelection: true
+                    // Links and configurations need no tab characters: Tab moves on to the buttons.
+                    Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                    Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                     Keys.onPressed: event => {
                         if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
                                 && (event.modifiers & Qt.ControlModifier)) {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 
 // Cut, Copy, Paste and Select all for a text field (a TextArea or a TextField). openAt() shows it
 // at a point of the field; the focus goes back to the field when it closes. The field keeps its
@@ -17,6 +18,9 @@ Menu {
         openAt(cursor.x, cursor.y + cursor.height)
     }
 
+    // The brand's raised surface, not the style's neutral grey.
+    Material.background: Brand.surfaceContainerHighest
+    Material.foreground: Brand.text
     onClosed: editor.forceActiveFocus()
 
     MenuItem {
