@@ -23,6 +23,9 @@ Dialog {
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? Math.round((parent.height - height) / 2) : 0
     Material.background: Brand.surfaceContainer
+    // A question alone (no content below the title) would leave an empty band above the buttons.
+    topPadding: contentChildren.length > 0 ? 20 : 8
+    bottomPadding: contentChildren.length > 0 ? 24 : 12
     // A dark veil in both themes: the style's own lightens dark rows to grey.
     Overlay.modal: Rectangle {
         color: Qt.rgba(0, 0, 0, Brand.dark ? 0.6 : 0.35)
