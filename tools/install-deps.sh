@@ -12,7 +12,8 @@ packages=(
     qml6-module-qtquick qml6-module-qtqml qml6-module-qtquick-controls qml6-module-qtquick-layouts
     qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
     qml6-module-qttest qml6-module-qt-labs-platform qml6-module-qtquick-dialogs
-    qml6-module-qtquick-shapes fonts-material-design-icons-iconfont fonts-noto-color-emoji
+    qml6-module-qtquick-shapes qml6-module-qt-labs-qmlmodels  # the home list's DelegateChooser
+    fonts-material-design-icons-iconfont fonts-noto-color-emoji
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb dbus procps libcap2-bin zlib1g-dev
     desktop-file-utils qt6-translations-l10n  # launcher entry check; Qt's own Russian texts

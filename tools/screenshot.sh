@@ -76,12 +76,13 @@ if [ "$(id -u)" -eq 0 ]; then
     fi
 fi
 
-shoot() {  # NAME LANG THEME KIND SCENE
-    local name=$1 dir="$work/$1"
+shoot() {  # NAME LANG THEME KIND SCENE [WIDTHxHEIGHT]
+    local name=$1 dir="$work/$1" size=()
+    [ -z "${6:-}" ] || size=(-qwindowgeometry "$6")  # Qt's own option for the first window
     seed "$dir" "$2" "$3" "$4"
     [ ${#as_user[@]} -eq 0 ] || chown -R nobody "$dir"
     XDG_RUNTIME_DIR="$runtime" QT_QUICK_BACKEND= QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 \
-        "${as_user[@]}" "$runner" --data-dir "$dir" --out "$runtime/$name.png" --scene "$5"
+        "${as_user[@]}" "$runner" "${size[@]}" --data-dir "$dir" --out "$runtime/$name.png" --scene "$5"
     mv "$runtime/$name.png" "$out_dir/$name.png"
     echo "$out_dir/$name.png"
 }
@@ -93,6 +94,7 @@ run_all() {
             shoot "empty-$lang-$theme" "$lang" "$theme" empty idle
             shoot "home-$lang-$theme" "$lang" "$theme" subs idle
             shoot "connected-$lang-$theme" "$lang" "$theme" subs connected
+            shoot "home-wide-$lang-$theme" "$lang" "$theme" subs idle 1400x900
         done
         shoot "connecting-$lang-dark" "$lang" dark subs connecting
         shoot "pinging-$lang-dark" "$lang" dark subs pinging

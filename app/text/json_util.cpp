@@ -58,6 +58,14 @@ std::optional<Json> parse(std::string_view text) {
     return value;
 }
 
+std::optional<Json> parseObject(std::string_view text) {
+    std::optional<Json> value = parse(text);
+    if (!value || !value->is_object()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 std::string compact(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }

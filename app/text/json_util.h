@@ -19,6 +19,8 @@ inline constexpr int kMaxDepth = 512;
 
 // Parses JSON text; absent on any syntax error or nesting deeper than kMaxDepth. Never throws.
 std::optional<Json> parse(std::string_view text);
+// The object the text holds; absent when it is not JSON or not an object. Never throws.
+std::optional<Json> parseObject(std::string_view text);
 
 // Compact and two-space indented text. Invalid UTF-8 inside strings is replaced, never thrown.
 std::string compact(const Json& value);

@@ -5,14 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include "services/provider/crypto_service.h"
+#include "core/provider/platform_crypto.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::optional<zelvan::Json> envelope = zelvan::json::parse(text);
     if (envelope) {
         static const std::string key(32, '\x07');
-        zelvan::CryptoService::verifySigned(*envelope, key);
+        zelvan::platform_crypto::verifySigned(*envelope, key);
     }
     return 0;
 }

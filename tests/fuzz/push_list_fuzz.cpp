@@ -2,10 +2,11 @@
 // answer always gives a message.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
+#include "core/provider/platform_answer.h"
 #include "models/decode_error.h"
 #include "models/push_message.h"
-#include "services/provider/platform_api.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view body(reinterpret_cast<const char*>(data), size);
@@ -13,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         zelvan::PushMessage::listFromText(body);
     } catch (const zelvan::DecodeError&) {
     }
-    zelvan::PlatformApi::Answer answer{500, QByteArray(body.data(), static_cast<qsizetype>(size))};
-    if (zelvan::PlatformApi::errorMessage(answer).empty()) {
+    if (zelvan::platformErrorText(500, body).empty()) {
         __builtin_trap();
     }
     return 0;

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/errors.h"
-#include "services/provider/crypto_service.h"
+#include "core/provider/platform_crypto.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string secretKey(32, '\x05');
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     try {
-        zelvan::CryptoService::openSealed(text, publicKey, secretKey);
+        zelvan::platform_crypto::openSealed(text, publicKey, secretKey);
     } catch (const zelvan::MessageError&) {
     }
     return 0;

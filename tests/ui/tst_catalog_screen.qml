@@ -41,35 +41,34 @@ TestCase {
         compare(closeSpy.count, 0)
     }
 
-    function test_addedThroughItsSheetItCloses() {
-        const catalog = openCatalog()
-        mouseClick(findChild(catalog, "catalogHaveLink"))
-        const sheet = catalog.addSheet
-        tryCompare(sheet, "opened", true)
-        verify(!sheet.json)
-
-        // A failed add keeps both open.
-        sheet.text = "not a link"
-        sheet.add()
-        tryCompare(sheet, "error", "This is not a VPN link")
-        compare(closeSpy.count, 0)
-
-        sheet.text = "vless://7f1c2e4a-1b2c-4d5e-8f90-123456789abc@127.0.0.1:4435"
-                     + "?type=tcp&security=none#Catalog"
-        sheet.add()
-        tryCompare(closeSpy, "count", 1)
-        tryCompare(sheet, "visible", false)
+    SignalSpy {
+        id: sheetSpy
+        signalName: "addSheetRequested"
     }
 
-    function test_escapeClosesTheSheetBeforeTheCatalog() {
+    function test_haveALinkAsksForTheSheet() {
         const catalog = openCatalog()
+        sheetSpy.clear()
+        sheetSpy.target = catalog
         mouseClick(findChild(catalog, "catalogHaveLink"))
-        tryCompare(catalog.addSheet, "opened", true)
-        // The first Escape closes only the sheet, the next one the catalog.
+        compare(sheetSpy.count, 1)
+        compare(sheetSpy.signalArguments[0][0], false)
+    }
+
+    function test_escapeClosesItUnlessTheSheetIsOpen() {
+        const catalog = openCatalog()
+        // The window's sheet over it takes the first Escape; the next one closes the catalog.
+        catalog.sheetOpen = true
         keyClick(Qt.Key_Escape)
-        tryCompare(catalog.addSheet, "visible", false)
         compare(closeSpy.count, 0)
+        catalog.sheetOpen = false
         keyClick(Qt.Key_Escape)
+        compare(closeSpy.count, 1)
+    }
+
+    function test_anAddThroughTheSheetClosesIt() {
+        const catalog = openCatalog()
+        catalog.sheetAdded()
         compare(closeSpy.count, 1)
     }
 }

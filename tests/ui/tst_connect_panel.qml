@@ -29,7 +29,7 @@ TestCase {
     }
     function test_lines(data) {
         const panel = createTemporaryObject(panelComponent, testCase, {
-            connection: data.connection, duration: "00:01:02", hasServer: data.hasServer,
+            connectionState: data.connection, duration: "00:01:02", hasServer: data.hasServer,
             serverName: data.serverName, subscriptionName: data.subscriptionName,
             downloadSpeed: data.down, uploadSpeed: data.up
         })
@@ -40,9 +40,9 @@ TestCase {
 
     function test_accessibleNameFollowsConnection() {
         const panel = createTemporaryObject(panelComponent, testCase,
-                                            { connection: Connection.Connected })
+                                            { connectionState: Connection.Connected })
         compare(panel.Accessible.name, "Disconnect")
-        panel.connection = Connection.Disconnected
+        panel.connectionState = Connection.Disconnected
         compare(panel.Accessible.name, "Connect")
     }
 }

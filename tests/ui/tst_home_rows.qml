@@ -25,7 +25,7 @@ TestCase {
         list.forceLayout()
         const rows = []
         for (let i = 0; i < list.count; ++i) {
-            const item = list.itemAtIndex(i).item
+            const item = list.itemAtIndex(i)
             verify(item, "row " + i + " is drawn")
             rows.push(item.objectName === "subscriptionHeader" ? { kind: "header", text: item.row.name }
                     : item.objectName === "serverRow" ? { kind: "server", text: item.title }
@@ -64,5 +64,157 @@ TestCase {
         tryVerify(() => rowsUnder(home, "Nothing yet").length === 0)
         Home.toggleCollapsed("empty0000001")
         tryVerify(() => rowsUnder(home, "Nothing yet").length === 1)
+    }
+
+    // A long "Folded", expanded: 60 servers, the 31st selected.
+    function longList(home) {
+        const names = []
+        for (let i = 0; i < 60; ++i)
+            names.push("Server " + i)
+        TestHooks.setServers("/a", names)
+        Home.refresh("collapsed001")
+        tryVerify(() => !Home.busy, 5000)
+        Home.toggleCollapsed("collapsed001")
+        tryVerify(() => home.list.count > 60)
+        Home.select("collapsed001", 30)
+        tryVerify(() => Home.rows.data(Home.rows.index(31, 0), HomeRowsModel.SelectedRole))
+    }
+    function restoreStore() {
+        TestHooks.setServers("/a", ["Oslo", "Riga"])
+        Home.refresh("collapsed001")
+        tryVerify(() => !Home.busy, 5000)
+        Home.select("collapsed001", 0)
+        if (!Home.rows.data(Home.rows.index(0, 0), HomeRowsModel.CollapsedRole))
+            Home.toggleCollapsed("collapsed001")
+    }
+    // Every drawn row shows its own model row: its kind, title and selection.
+    function verifyDrawnRows(home) {
+        const list = home.list
+        list.forceLayout()
+        let drawn = 0
+        for (let i = 0; i < list.count; ++i) {
+            const item = list.itemAtIndex(i)
+            if (!item || !item.visible)
+                continue
+            ++drawn
+            const at = Home.rows.index(i, 0)
+            const kind = Home.rows.data(at, HomeRowsModel.KindRole)
+            if (kind === -1) {
+                compare(item.objectName, "subscriptionHeader", "row " + i)
+                compare(item.row.name, Home.rows.data(at, HomeRowsModel.NameRole))
+            } else if (kind === -2) {
+                compare(item.objectName, "noteRow", "row " + i)
+            } else {
+                compare(item.objectName, "serverRow", "row " + i)
+                compare(item.title, Home.rows.data(at, HomeRowsModel.TitleRole), "row " + i)
+                const selected = Home.rows.data(at, HomeRowsModel.SelectedRole)
+                compare(item.selected, selected, "row " + i)
+                // No colour or dot still on its way from the row the item showed before.
+                compare(item.background.color, selected ? Brand.alpha(Brand.primary, 0.13)
+                                                        : Brand.surfaceContainer, "row " + i)
+            }
+        }
+        verify(drawn > 5)
+    }
+
+    function test_reusedRowsShowOnlyTheirOwnRow() {
+        const home = createTemporaryObject(homeComponent, testCase)
+        home.height = 400
+        longList(home)
+        const list = home.list
+        // Down a screen at a time, past the selected row, and back up.
+        const end = list.contentHeight - list.height
+        for (let y = list.originY; y < end; y += list.height * 0.8) {
+            list.contentY = y
+            verifyDrawnRows(home)
+        }
+        for (let y = end; y > list.originY; y -= list.height * 0.8) {
+            list.contentY = y
+            verifyDrawnRows(home)
+        }
+        restoreStore()
+    }
+
+    // The row of the selected server is on screen: its top and bottom inside the list's view.
+    function selectedRowInView(home) {
+        const list = home.list
+        list.forceLayout()
+        for (let i = 0; i < list.count; ++i) {
+            if (Home.rows.data(Home.rows.index(i, 0), HomeRowsModel.SelectedRole)) {
+                const item = list.itemAtIndex(i)
+                return item !== null && item.y >= list.contentY
+                        && item.y + item.height <= list.contentY + list.height
+            }
+        }
+        return false
+    }
+
+    function test_aNewlySelectedServerIsScrolledIntoView() {
+        const home = createTemporaryObject(homeComponent, testCase)
+        home.height = 400
+        longList(home)
+        tryVerify(() => selectedRowInView(home))
+        home.list.positionViewAtBeginning()
+        verify(!selectedRowInView(home))
+        // Selected elsewhere (the tray, a deep link): the list follows.
+        Home.select("collapsed001", 55)
+        tryVerify(() => selectedRowInView(home))
+        Home.select("collapsed001", 2)
+        tryVerify(() => selectedRowInView(home))
+        restoreStore()
+    }
+
+    SignalSpy {
+        id: addSpy
+        target: App
+        signalName: "addFinished"
+    }
+
+    function test_aNewlyAddedServerIsScrolledIntoView() {
+        const home = createTemporaryObject(homeComponent, testCase)
+        home.height = 400
+        longList(home)
+        home.list.positionViewAtBeginning()
+        verify(!selectedRowInView(home))
+        // A key of its own comes in selected, below the long list.
+        addSpy.clear()
+        App.add("vless://7f1c2e4a-1b2c-4d5e-8f90-123456789abc@127.0.0.1:4436"
+                + "?type=tcp&security=none#Added")
+        tryCompare(addSpy, "count", 1)
+        verify(addSpy.signalArguments[0][1], "added")
+        tryVerify(() => selectedRowInView(home))
+        let added = ""
+        for (let i = 0; i < Home.rows.rowCount(); ++i) {
+            const at = Home.rows.index(i, 0)
+            if (Home.rows.data(at, HomeRowsModel.SelectedRole))
+                added = Home.rows.data(at, HomeRowsModel.SubIdRole)
+        }
+        verify(added !== "collapsed001")
+        Home.removeSubscription(added)
+        tryVerify(() => !Home.rows.hasSubscription(added))
+        restoreStore()
+    }
+
+    // At any width the rows keep to a column of at most 720 px, centred, and the list's scroll
+    // bar (at its widest, under a mouse) lies beside it, clear of every header's buttons.
+    function test_columnIsCappedAndClearOfTheScrollBar_data() {
+        return [{ tag: "narrow", width: 360 }, { tag: "default", width: 420 },
+                { tag: "wide", width: 1400 }]
+    }
+    function test_columnIsCappedAndClearOfTheScrollBar(data) {
+        const home = createTemporaryObject(homeComponent, testCase)
+        home.width = data.width
+        home.list.forceLayout()
+        verify(home.scrollBar.interactive)
+        compare(home.scrollBar.width, 16)
+        const barLeft = home.scrollBar.mapToItem(home, 0, 0).x
+        const header = home.list.itemAtIndex(0)
+        compare(header.objectName, "subscriptionHeader")
+        const menuButton = findChild(header, "menuButton")
+        const menuRight = menuButton.mapToItem(home, menuButton.width, 0).x
+        verify(menuRight <= barLeft, menuRight + " <= " + barLeft)
+        compare(header.width, Math.min(data.width - 32, 720))
+        const left = header.mapToItem(home, 0, 0).x
+        fuzzyCompare(left, data.width - left - header.width, 1)
     }
 }

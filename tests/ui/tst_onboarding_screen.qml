@@ -22,20 +22,28 @@ TestCase {
         id: catalogSpy
         signalName: "catalogRequested"
     }
+    SignalSpy {
+        id: sheetSpy
+        signalName: "addSheetRequested"
+    }
 
     function test_haveAKeyOpensTheSheetForSubscriptions() {
         const screen = createTemporaryObject(onboardingComponent, testCase)
+        sheetSpy.target = screen
+        sheetSpy.clear()
         mouseClick(findChild(screen, "onboardingHaveKey"))
-        tryCompare(screen.addSheet, "opened", true)
-        verify(!screen.addSheet.json)
+        compare(sheetSpy.count, 1)
+        compare(sheetSpy.signalArguments[0][0], false)
     }
 
     function test_wantToBuyAsksForTheCatalog() {
         const screen = createTemporaryObject(onboardingComponent, testCase)
         catalogSpy.target = screen
         catalogSpy.clear()
+        sheetSpy.target = screen
+        sheetSpy.clear()
         mouseClick(findChild(screen, "onboardingBuy"))
         compare(catalogSpy.count, 1)
-        verify(!screen.addSheet.visible)
+        compare(sheetSpy.count, 0)
     }
 }

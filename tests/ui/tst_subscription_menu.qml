@@ -34,9 +34,8 @@ TestCase {
         const list = home.list
         for (let i = 0; i < list.count; ++i) {
             const entry = list.itemAtIndex(i)
-            if (entry && entry.item && entry.item.objectName === "subscriptionHeader"
-                    && entry.item.row.name === name)
-                return entry.item
+            if (entry && entry.objectName === "subscriptionHeader" && entry.row.name === name)
+                return entry
         }
         return null
     }

@@ -112,14 +112,7 @@ std::optional<std::string> decodedUserInfo(const uri::Uri& uri) {
 
 // A JSON object given as text; anything else counts as absent.
 std::optional<Json> jsonObject(const std::optional<std::string>& text) {
-    if (!text) {
-        return std::nullopt;
-    }
-    std::optional<Json> value = json::parse(*text);
-    if (!value || !value->is_object()) {
-        return std::nullopt;
-    }
-    return value;
+    return text ? json::parseObject(*text) : std::nullopt;
 }
 
 // The decoded query of a link. Of several items with one name the first wins.

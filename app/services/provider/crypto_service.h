@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/provider/platform_crypto.h"
 #include "services/store/storage.h"
 #include "text/json_util.h"
 
@@ -16,7 +17,7 @@ namespace zelvan {
 
 class CryptoService {
 public:
-    static constexpr std::size_t kKeyBytes = 32;
+    static constexpr std::size_t kKeyBytes = platform_crypto::kKeyBytes;
     static constexpr std::size_t kHwidLength = 16;
 
     // `store` outlives the service.
@@ -35,20 +36,9 @@ public:
     // The public key in standard Base64 (44 characters).
     std::string publicKeyB64() const;
 
-    // The payload object of a signed envelope {"payload", "sig"} (both Base64) when its
-    // Ed25519 signature verifies under `verifyKey` (32 raw bytes); absent otherwise. Never
-    // throws.
-    static std::optional<Json> verifySigned(const Json& envelope, std::string_view verifyKey);
-
     // The JSON object sealed to this device's public key (a crypto_box_seal box in Base64).
     // Throws MessageError when the text is not such a box or does not hold an object.
     Json openSealed(std::string_view text) const;
-    // The same for any key pair (32 raw bytes each).
-    static Json openSealed(std::string_view text, std::string_view publicKey,
-                           std::string_view secretKey);
-
-    // SHA-256 of the trimmed, lower-cased host, as 64 lower-case hex digits.
-    static std::string domainHash(std::string_view host);
 
     // 16 lower-case hex digits, each drawn from a secure random source.
     static std::string newHwid();

@@ -3,15 +3,17 @@
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 #include <memory>
 
 #include "build_config.h"
 #include "core/errors.h"
 #include "core/lang.h"
+#include "core/provider/platform_answer.h"
+#include "core/provider/platform_crypto.h"
 #include "models/decode_error.h"
 #include "services/net/http_failure.h"
+#include "services/net/reply_time_limit.h"
 #include "services/store/store_keys.h"
 #include "text/text.h"
 
@@ -75,20 +77,9 @@ QCoro::Task<> PlatformApi::init() {
     deviceToken_ = co_await store_.read(store_keys::kDeviceToken);
 }
 
-std::string PlatformApi::errorMessage(const Answer& answer) {
-    const std::optional<Json> value = jsonOf(answer);
-    if (value && value->is_object()) {
-        const Json* detail = json::find(*value, "detail");
-        if (detail != nullptr && !detail->is_null()) {
-            return json::textForm(*detail);
-        }
-    }
-    return tr("Ошибка ", "Error ") + std::to_string(answer.status);
-}
-
 QCoro::Task<std::optional<ProviderConfig>> PlatformApi::sync(std::string host,
                                                              std::optional<DateTime> expiresAt) {
-    const std::string hash = CryptoService::domainHash(host);
+    const std::string hash = platform_crypto::domainHash(host);
     Json body = Json::object();
     body["domain_hash"] = hash;
     if (expiresAt) {
@@ -100,13 +91,14 @@ QCoro::Task<std::optional<ProviderConfig>> PlatformApi::sync(std::string host,
         co_return std::nullopt;
     }
     if (answer.status != 200) {
-        throw ApiException(errorMessage(answer));
+        throw ApiException(platformErrorText(answer.status, view(answer.body)));
     }
     const std::optional<Json> envelope = jsonOf(answer);
     if (!envelope || !envelope->is_object()) {
         throw ApiException(unreadableAnswer());
     }
-    const std::optional<Json> payload = CryptoService::verifySigned(*envelope, options_.verifyKey);
+    const std::optional<Json> payload =
+        platform_crypto::verifySigned(*envelope, options_.verifyKey);
     if (!payload) {
         throw ApiException(
             tr("Подпись сервера не прошла проверку", "Server signature check failed"));
@@ -134,7 +126,7 @@ QCoro::Task<std::string> PlatformApi::activateLink(std::string code) {
     const Answer answer =
         co_await deviceCall("POST", kActivatePath, std::move(body), options_.requestLimit);
     if (answer.status != 200) {
-        throw ApiException(errorMessage(answer));
+        throw ApiException(platformErrorText(answer.status, view(answer.body)));
     }
     const std::optional<Json> object = jsonOf(answer);
     if (!object) {
@@ -266,21 +258,12 @@ QCoro::Task<PlatformApi::Answer> PlatformApi::exchange(QByteArray method, std::s
         method == "GET" ? manager_.get(request) : manager_.post(request, body),
         [](QNetworkReply* done) { done->deleteLater(); });
     QNetworkReply* raw = reply.get();
-    // The timer is the reply's child: abort() resumes this coroutine from inside its signal.
-    const auto timedOut = std::make_shared<bool>(false);
-    auto* timer = new QTimer(raw);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, raw, [timedOut, raw] {
-        *timedOut = true;
-        raw->abort();
-    });
-    timer->start(limit);
+    const ReplyTimeLimit timeLimit(*raw, limit);
     inFlight_.insert(raw);
     co_await raw;
     inFlight_.erase(raw);
-    timer->stop();
 
-    if (*timedOut) {
+    if (timeLimit.reached()) {
         throw HttpTimeoutError("Request timed out after " + std::to_string(limit.count()) + " ms");
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -61,9 +61,6 @@ public:
                                                    bool commands = false) override;
     QCoro::Task<std::optional<std::vector<PushMessage>>> waitPush(std::int64_t since) override;
 
-    // The user's text for an error answer: its "detail", else "Error " and the status.
-    static std::string errorMessage(const Answer& answer);
-
 private:
     // Registers first when no token is known, and once more (repeating the request once) when
     // the platform no longer accepts the token.

@@ -4,7 +4,6 @@
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "core/lang.h"
 #include "core/subscription/subscription_parser.h"
 #include "services/net/http_failure.h"
+#include "services/net/reply_time_limit.h"
 #include "text/text.h"
 
 namespace zelvan {
@@ -173,18 +173,9 @@ QCoro::Task<SubscriptionService::Answer> SubscriptionService::_get(QNetworkReque
                                                                    QDeadlineTimer deadline) {
     ReplyPtr reply(manager_.get(request));
     QNetworkReply* raw = reply.get();
-    // A timer of our own rather than Qt's transfer timeout, which restarts with every byte
-    // received. It is the reply's child: abort() resumes this coroutine from inside the
-    // timer's signal, so the timer must outlive the coroutine's frame.
-    const auto timedOut = std::make_shared<bool>(false);
-    auto* timer = new QTimer(raw);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, raw, [timedOut, raw] {
-        *timedOut = true;
-        raw->abort();
-    });
-    // Zero once the deadline has passed: the timer then fires at once.
-    timer->start(std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
+    // Zero once the deadline has passed: the limit then ends the exchange at once.
+    const ReplyTimeLimit timeLimit(
+        *raw, std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
 
     // The body is taken as it arrives, so Qt holds little of it, and the exchange stops as soon
     // as the answer says or shows that it is over the limit.
@@ -215,7 +206,6 @@ QCoro::Task<SubscriptionService::Answer> SubscriptionService::_get(QNetworkReque
     reply->setReadBufferSize(kReadAhead);
 
     co_await raw;
-    timer->stop();
     take();
 
     if (*tooLarge) {
@@ -224,7 +214,7 @@ QCoro::Task<SubscriptionService::Answer> SubscriptionService::_get(QNetworkReque
             tr("Подписка больше " + size + " МБ — она не загружена",
                "The subscription is larger than " + size + " MB and was not loaded"));
     }
-    if (*timedOut) {
+    if (timeLimit.reached()) {
         throw HttpTimeoutError("Request timed out after " + durationText(options_.timeout));
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

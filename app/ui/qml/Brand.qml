@@ -40,7 +40,7 @@ QtObject {
     readonly property int radius: 16
     readonly property int themeAnimation: 200
     // The caption style of protocol lines, status details and hints.
-    readonly property int captionSize: 11  // 10.5 rounded: pixel sizes are whole
+    readonly property int captionSize: textSize(10.5)
     readonly property real captionSpacing: 0.2
     readonly property real captionLineHeight: 1.3
 
@@ -56,6 +56,22 @@ QtObject {
     }
     function alpha(c, a) {
         return Qt.rgba(c.r, c.g, c.b, a)
+    }
+
+    // The type scale follows the system's text size. Sizes are given for the usual 9 pt (12 px)
+    // of Windows and of Qt's own default; a user who made the system's text larger, or its
+    // text resolution higher, gets ours larger alike. Measured as drawn, so either counts.
+    readonly property FontMetrics systemText: FontMetrics {
+        font: Qt.application.font
+    }
+    readonly property FontMetrics baseText: FontMetrics {
+        font.family: Qt.application.font.family
+        font.pixelSize: 12
+    }
+    readonly property real textScale: baseText.height > 0 ? systemText.height / baseText.height : 1
+    // A size of the type scale, in whole pixels.
+    function textSize(pixels) {
+        return Math.round(pixels * textScale)
     }
     // The keyboard focus ring: stands out on the surfaces and on a filled primary button.
     readonly property color focusRing: dark ? "#C9B8FF" : "#3B1A9E"

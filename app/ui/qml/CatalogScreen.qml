@@ -7,17 +7,18 @@ import QtQuick.Layouts
 // sends after payment. A successful add through this screen closes it.
 Rectangle {
     id: catalog
-    property alias addSheet: sheet
     // Still the screen in front: not popped, not under another screen.
     readonly property bool shown: StackView.view ? StackView.status === StackView.Active : visible
+    // The window's add sheet is open over this screen: Escape is the sheet's.
+    property bool sheetOpen: false
     signal closeRequested
+    // The window's add sheet, for a subscription.
+    signal addSheetRequested(bool json)
 
-    function showAddSheet(json) {
-        sheet.show(json)
-        return sheet
-    }
-    function showMessage(text, ok) {
-        messageBar.show(text, ok)
+    // Something was added through the window's add sheet opened over this screen.
+    function sheetAdded() {
+        if (shown)
+            closeRequested()
     }
 
     color: Brand.surface
@@ -25,7 +26,7 @@ Rectangle {
 
     Shortcut {
         sequences: ["Esc", StandardKey.Back]
-        enabled: catalog.shown && !sheet.visible
+        enabled: catalog.shown && !catalog.sheetOpen
         onActivated: catalog.closeRequested()
     }
     ScreenTitleBar {
@@ -97,7 +98,7 @@ Rectangle {
                                 Layout.fillWidth: true
                                 text: card.modelData.name
                                 textFormat: Text.PlainText
-                                font.pixelSize: 15
+                                font.pixelSize: Brand.textSize(15)
                                 font.weight: Font.DemiBold
                                 color: Brand.text
                                 elide: Text.ElideRight
@@ -106,7 +107,7 @@ Rectangle {
                                 Layout.fillWidth: true
                                 text: App.en ? card.modelData.descriptionEn : card.modelData.descriptionRu
                                 textFormat: Text.PlainText
-                                font.pixelSize: 13
+                                font.pixelSize: Brand.textSize(13)
                                 color: Brand.textVariant
                                 wrapMode: Text.Wrap
                             }
@@ -130,7 +131,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                font.pixelSize: 13
+                font.pixelSize: Brand.textSize(13)
                 color: Brand.textVariant
             }
             BrandButton {
@@ -140,18 +141,9 @@ Rectangle {
                 Layout.preferredWidth: Math.max(implicitWidth, 240)
                 iconName: "key"
                 text: Brand.tr("У меня уже есть ссылка", "I already have a link")
-                onClicked: sheet.show(false)
+                onClicked: catalog.addSheetRequested(false)
             }
         }
-    }
-
-    MessageBar {
-        id: messageBar
-        objectName: "messageBar"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 20
-        width: parent.width - 32
     }
 
     // The mouse's back button, as in a browser; other buttons reach the screen below it.
@@ -159,13 +151,5 @@ Rectangle {
         anchors.fill: parent
         acceptedButtons: Qt.BackButton
         onClicked: catalog.closeRequested()
-    }
-
-    AddSheet {
-        id: sheet
-        onAdded: {
-            if (catalog.shown)
-                catalog.closeRequested()
-        }
     }
 }

@@ -6,7 +6,7 @@ import QtQuick.Layouts
 // The card that is one big connect / disconnect button, with three lines of state.
 AbstractButton {
     id: panel
-    property int connection: Connection.Disconnected
+    property int connectionState: Connection.Disconnected
     property string duration
     property bool hasServer
     property string serverName
@@ -15,8 +15,8 @@ AbstractButton {
     property real uploadSpeed
     property real downloadSpeed
 
-    readonly property bool connected: connection === Connection.Connected
-    readonly property bool connecting: connection === Connection.Connecting
+    readonly property bool connected: connectionState === Connection.Connected
+    readonly property bool connecting: connectionState === Connection.Connecting
 
     readonly property string line1: connected
         ? Brand.tr("Подключено", "Connected") + "  " + duration
@@ -29,7 +29,7 @@ AbstractButton {
           + Brand.formatBytes(uploadSpeed) + Brand.tr("/с", "/s")
         : subscriptionName
 
-    implicitHeight: 96
+    implicitHeight: Math.max(96, implicitContentHeight + 24)
     Accessible.name: connected ? Brand.tr("Отключить", "Disconnect") : Brand.tr("Подключить", "Connect")
 
     background: Rectangle {
@@ -63,7 +63,7 @@ AbstractButton {
                     width: parent.width
                     text: panel.line1
                     textFormat: Text.PlainText
-                    font.pixelSize: 16
+                    font.pixelSize: Brand.textSize(16)
                     font.weight: Font.DemiBold
                     color: panel.connected ? Brand.primary : Brand.text
                     elide: Text.ElideRight
@@ -73,7 +73,7 @@ AbstractButton {
                 Layout.fillWidth: true
                 text: panel.line2
                 textFormat: Text.PlainText
-                font.pixelSize: 14
+                font.pixelSize: Brand.textSize(14)
                 color: Brand.text
                 elide: Text.ElideRight
             }
@@ -86,7 +86,7 @@ AbstractButton {
                     width: parent.width
                     text: panel.line3
                     textFormat: Text.PlainText
-                    font.pixelSize: 12
+                    font.pixelSize: Brand.textSize(12)
                     font.letterSpacing: Brand.captionSpacing
                     color: Brand.textVariant
                     elide: Text.ElideRight

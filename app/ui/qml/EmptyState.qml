@@ -22,7 +22,7 @@ Item {
             Layout.bottomMargin: 8
             text: Brand.tr("Пока нет ни одной подписки", "No subscriptions yet")
             color: Brand.textVariant
-            font.pixelSize: 15
+            font.pixelSize: Brand.textSize(15)
         }
         BrandButton {
             Layout.alignment: Qt.AlignHCenter

@@ -1,20 +1,28 @@
 import QtQuick
 import Zelvan.Ui
 import QtQuick.Controls
+import Qt.labs.qmlmodels
 
 // The main screen: title bar, then the empty state or the connect panel and the list. A
 // subscription's menu and delete dialog belong to the screen, keyed by the subscription's id: the
 // list updates rows in place and may replace the header they came from while they are open.
 Item {
     id: home
-    property alias addSheet: sheet
     property alias list: list
+    readonly property alias scrollBar: scrollBar
     property alias subscriptionMenu: menu
     property alias deleteDialog: confirm
     // The subscription the menu or the dialog is about: { subId, name, renewUrl, supportLink },
     // as its header showed it when the menu opened.
     property var menuTarget: ({ subId: "", name: "", renewUrl: "", supportLink: "" })
+    // The connect panel and the rows keep to a centred column: on a wide window lines that run
+    // across it read badly. Its sides stay clear of the list's scroll bar, which a mouse widens.
+    readonly property real sideMargin: Math.max(14, scrollBar.width)
+    readonly property real columnWidth: Math.min(width - 2 * sideMargin, 720)
+    readonly property real columnX: Math.round((width - columnWidth) / 2)
     signal catalogRequested
+    // The window's add sheet, for a subscription or (json) a JSON configuration.
+    signal addSheetRequested(bool json)
     signal settingsRequested
     signal manualRequested
     signal detailsRequested(string subId, int index)
@@ -29,13 +37,6 @@ Item {
         menu.open()
     }
 
-    function showAddSheet(json) {
-        sheet.show(json)
-        return sheet
-    }
-    function showMessage(text, ok) {
-        messageBar.show(text, ok)
-    }
 
     // Everything but the connect panel, which is drawn over it. While a tunnel runs the panel
     // changes by itself (the status once a second, the spinner while connecting) and every such
@@ -65,8 +66,8 @@ Item {
             anchors.top: parent.top
             onSettingsRequested: home.settingsRequested()
             onManualRequested: home.manualRequested()
-            onAddSubscriptionRequested: sheet.show(false)
-            onJsonRequested: sheet.show(true)
+            onAddSubscriptionRequested: home.addSheetRequested(false)
+            onJsonRequested: home.addSheetRequested(true)
         }
 
         EmptyState {
@@ -75,15 +76,14 @@ Item {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             visible: Home.subscriptionCount === 0
-            onAddRequested: sheet.show(false)
+            onAddRequested: home.addSheetRequested(false)
             onCatalogRequested: home.catalogRequested()
         }
 
         ListView {
             id: list
-            x: panel.x
             y: panel.y + panel.height + 12
-            width: panel.width
+            width: parent.width
             height: parent.height - y
             visible: panel.visible
             clip: true
@@ -92,7 +92,9 @@ Item {
             boundsBehavior: Flickable.DragOverBounds
             // Scrolls (and pulls) even when the rows fit.
             flickableDirection: Flickable.VerticalFlick
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ScrollBar {
+                id: scrollBar
+            }
             reuseItems: true
 
             // Pulled down past the top and let go: refresh every subscription.
@@ -114,48 +116,59 @@ Item {
                 }
             }
 
-            delegate: Loader {
-                id: entry
-                required property int index
-                required property var model
-                width: ListView.view.width
-                sourceComponent: model.kind === -1 ? headerRow : model.kind === -2 ? noteRow : serverRow
-
-                Component {
-                    id: headerRow
+            // One kind of delegate per kind of row, so a reused item is always of its row's kind.
+            // Everything a row shows is bound to its model row; what a reused item still carries
+            // from its last row (an animation under way) is cut on reuse.
+            delegate: DelegateChooser {
+                role: "kind"
+                DelegateChoice {
+                    roleValue: -1
                     SubscriptionHeader {
+                        required property var model
                         objectName: "subscriptionHeader"
-                        row: entry.model
-                        onMenuRequested: anchor => home.openSubscriptionMenu(entry.model, anchor)
+                        x: home.columnX
+                        width: home.columnWidth
+                        row: model
+                        ListView.onPooled: animated = false
+                        ListView.onReused: animated = true
+                        onMenuRequested: anchor => home.openSubscriptionMenu(model, anchor)
                     }
                 }
-                Component {
-                    id: noteRow
+                DelegateChoice {
+                    roleValue: -2
                     Label {
                         objectName: "noteRow"
+                        x: home.columnX
+                        width: home.columnWidth
                         text: Brand.tr("Серверов нет — потяните вниз, чтобы обновить",
                                        "No servers — pull down to refresh")
                         textFormat: Text.PlainText
                         color: Brand.textVariant
-                        font.pixelSize: 12
+                        font.pixelSize: Brand.textSize(12)
                         horizontalAlignment: Text.AlignHCenter
                         topPadding: 6
                         bottomPadding: 10
                     }
                 }
-                Component {
-                    id: serverRow
+                // Every other kind is a server's index in its subscription.
+                DelegateChoice {
                     ServerTile {
+                        required property string subId
+                        required property int kind
+                        required title
+                        required subtitle
+                        required ping
+                        required pinging
+                        required selected
+                        required locked
                         objectName: "serverRow"
-                        title: entry.model.title
-                        subtitle: entry.model.subtitle
-                        ping: entry.model.ping
-                        pinging: entry.model.pinging
-                        selected: entry.model.selected
+                        x: home.columnX
+                        width: home.columnWidth
                         connected: Connection.state === Connection.Connected
-                        locked: entry.model.locked
-                        onClicked: Home.select(entry.model.subId, entry.model.kind)
-                        onDetailsRequested: home.detailsRequested(entry.model.subId, entry.model.kind)
+                        ListView.onPooled: animated = false
+                        ListView.onReused: animated = true
+                        onClicked: Home.select(subId, kind)
+                        onDetailsRequested: home.detailsRequested(subId, kind)
                     }
                 }
             }
@@ -179,11 +192,11 @@ Item {
 
     ConnectPanel {
         id: panel
-        x: 14
+        x: home.columnX
         y: titleBar.height + 4
-        width: parent.width - 28
+        width: home.columnWidth
         visible: Home.subscriptionCount > 0
-        connection: Connection.state
+        connectionState: Connection.state
         duration: Connection.duration
         hasServer: Connection.hasServer
         serverName: Connection.serverName
@@ -193,28 +206,45 @@ Item {
         onPressed: Connection.toggle()
     }
 
-    MessageBar {
-        id: messageBar
-        objectName: "messageBar"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 20
-        width: parent.width - 32
-    }
-
     Binding {
         target: SpinnerClock
         property: "running"
         value: Home.busy
     }
 
-    // A subscription that went away takes its open menu and dialog with it.
+    // A subscription that went away takes its open menu and dialog with it. A server that became
+    // selected (a row turned selected, or came selected: just added) is scrolled into view;
+    // rows that only move, as a refresh above them does, leave the view where it is.
     Connections {
         target: Home.rows
         function onRowsRemoved() {
             if (!Home.rows.hasSubscription(home.menuTarget.subId)) {
                 menu.close()
                 confirm.close()
+            }
+        }
+        function onRowsInserted(parent, first, last) {
+            home.revealSelected(first, last)
+        }
+        function onDataChanged(topLeft, bottomRight, roles) {
+            if (roles.indexOf(HomeRowsModel.SelectedRole) >= 0)
+                home.revealSelected(topLeft.row, bottomRight.row)
+        }
+    }
+    function revealSelected(first, last) {
+        for (let row = first; row <= last; ++row) {
+            if (Home.rows.data(Home.rows.index(row, 0), HomeRowsModel.SelectedRole)) {
+                // Once the list has taken in the change (and any that came with it).
+                Qt.callLater(home.scrollToSelected)
+                return
+            }
+        }
+    }
+    function scrollToSelected() {
+        for (let row = 0; row < Home.rows.rowCount(); ++row) {
+            if (Home.rows.data(Home.rows.index(row, 0), HomeRowsModel.SelectedRole)) {
+                list.positionViewAtIndex(row, ListView.Contain)
+                return
             }
         }
     }
@@ -255,9 +285,5 @@ Item {
             wrapMode: Text.Wrap
         }
         onAccepted: Home.removeSubscription(home.menuTarget.subId)
-    }
-
-    AddSheet {
-        id: sheet
     }
 }

@@ -12,19 +12,11 @@ Item {
     signal manualRequested
     signal jsonRequested
 
-    component BarButton: ToolButton {
-        id: tool
-        property string iconName
-        property string tip
+    component BarButton: IconButton {
         implicitWidth: 44
         implicitHeight: 44
-        contentItem: Icon {
-            name: tool.iconName
-            color: Brand.text
-        }
-        ToolTip.visible: hovered && tip !== ""
-        ToolTip.text: tip
-        ToolTip.delay: 600
+        iconSize: 22
+        iconColor: Brand.text
     }
 
     BarButton {
@@ -32,8 +24,8 @@ Item {
         anchors.leftMargin: 6
         anchors.verticalCenter: parent.verticalCenter
         iconName: "settings"
-        tip: Brand.tr("Настройки", "Settings")
-        onClicked: bar.settingsRequested()
+        name: Brand.tr("Настройки", "Settings")
+        onTriggered: bar.settingsRequested()
     }
 
     Row {
@@ -45,7 +37,7 @@ Item {
         }
         Label {
             text: "ZELVAN"
-            font.pixelSize: 16
+            font.pixelSize: Brand.textSize(16)
             font.weight: Font.Bold
             font.letterSpacing: 3
             color: Brand.text
@@ -60,15 +52,15 @@ Item {
         BarButton {
             visible: Home.subscriptionCount > 0
             iconName: Home.pinging ? "stop" : "speed"
-            tip: Home.pinging ? Brand.tr("Остановить пинг", "Stop ping")
-                              : Brand.tr("Проверить пинг", "Test ping")
-            onClicked: Home.pinging ? Home.cancelPing("") : Home.pingAll("")
+            name: Home.pinging ? Brand.tr("Остановить пинг", "Stop ping")
+                               : Brand.tr("Проверить пинг", "Test ping")
+            onTriggered: Home.pinging ? Home.cancelPing("") : Home.pingAll("")
         }
         BarButton {
             id: addButton
             iconName: "add"
-            tip: Brand.tr("Добавить", "Add")
-            onClicked: addMenu.open()
+            name: Brand.tr("Добавить", "Add")
+            onTriggered: addMenu.open()
 
             Menu {
                 id: addMenu

@@ -26,6 +26,8 @@ ApplicationWindow {
     readonly property var stack: screens.status === Loader.Ready ? screens.item : null
     // The screen in front, or null while loading.
     readonly property Item currentScreen: stack ? stack.currentScreen : null
+    readonly property alias addSheet: addSheet
+    readonly property alias messageBar: messageBar
 
     function openCatalog() {
         if (stack)
@@ -43,10 +45,18 @@ ApplicationWindow {
         if (stack)
             stack.openServerDetails(subId, index)
     }
-    // Opens the add sheet over the screen in front and returns it (null while loading).
+    // Opens the window's add sheet over the screen in front and returns it (null while
+    // loading). When something is added through it, that screen hears of it (sheetAdded).
     function showAddSheet(json) {
-        return currentScreen && currentScreen.showAddSheet ? currentScreen.showAddSheet(json === true)
-                                                           : null
+        if (!currentScreen)
+            return null
+        addSheet.owner = currentScreen
+        addSheet.show(json === true)
+        return addSheet
+    }
+    // Shows a message on the window's bar, over whichever screen is in front.
+    function showMessage(text, ok) {
+        messageBar.show(text, ok)
     }
 
     // The first frame shows the light loading page, so the window appears early; the screens
@@ -72,25 +82,61 @@ ApplicationWindow {
         sourceComponent: App.initError !== "" ? errorPage : loadingPage
     }
 
-    // Controller messages, and links that could not be opened, show on the screen in front; those
-    // that come while the screens are still loading wait for them.
+    // Controller messages, and links that could not be opened, show once the screens are there;
+    // those that come while they are still loading wait for them. A screen with a message bar of
+    // its own shows them there.
     property var waitingMessages: []
     onCurrentScreenChanged: {
-        if (!currentScreen || !currentScreen.showMessage || waitingMessages.length === 0)
+        if (!currentScreen || waitingMessages.length === 0)
             return
         const waiting = waitingMessages
         waitingMessages = []
         for (const message of waiting)
-            currentScreen.showMessage(message.text, message.ok)
+            deliverMessage(message.text, message.ok)
+    }
+    function deliverMessage(text, ok) {
+        if (currentScreen.showMessage)
+            currentScreen.showMessage(text, ok)
+        else
+            showMessage(text, ok)
     }
     Connections {
         target: Messages
         function onMessage(text, ok) {
-            const screen = window.currentScreen
-            if (screen && screen.showMessage)
-                screen.showMessage(text, ok)
+            if (window.currentScreen)
+                window.deliverMessage(text, ok)
             else
                 window.waitingMessages = window.waitingMessages.concat([{ text: text, ok: ok }])
+        }
+    }
+    Connections {
+        target: window.stack
+        function onAddSheetRequested(json) {
+            window.showAddSheet(json)
+        }
+    }
+
+    // One message bar and one add sheet for every screen.
+    MessageBar {
+        id: messageBar
+        objectName: "messageBar"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 20
+        width: Math.min(parent.width - 32, 560)
+    }
+    AddSheet {
+        id: addSheet
+        objectName: "addSheet"
+        // The screen it was opened over.
+        property Item owner
+        onAdded: {
+            if (owner && owner.sheetAdded)
+                owner.sheetAdded()
+        }
+        onVisibleChanged: {
+            if (owner && owner.sheetOpen !== undefined)
+                owner.sheetOpen = visible
         }
     }
 

@@ -49,6 +49,7 @@ Rectangle {
             text: bar.text
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
+            font.pixelSize: Brand.textSize(14)
             color: Brand.text
         }
     }

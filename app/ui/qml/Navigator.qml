@@ -6,6 +6,8 @@ import QtQuick.Controls
 // screen pushed over it; pushed screens are popped by their back action.
 StackView {
     id: navigator
+    // A screen asks for the window's add sheet.
+    signal addSheetRequested(bool json)
     // The screen in front.
     readonly property Item currentScreen: {
         const top = currentItem
@@ -46,6 +48,7 @@ StackView {
         id: firstRun
         OnboardingScreen {
             onCatalogRequested: navigator.openCatalog()
+            onAddSheetRequested: json => navigator.addSheetRequested(json)
         }
     }
     Component {
@@ -55,6 +58,7 @@ StackView {
             onSettingsRequested: navigator.openSettings()
             onManualRequested: navigator.openManualEntry()
             onDetailsRequested: (subId, index) => navigator.openServerDetails(subId, index)
+            onAddSheetRequested: json => navigator.addSheetRequested(json)
         }
     }
     Component {
@@ -62,6 +66,7 @@ StackView {
         CatalogScreen {
             id: catalog
             onCloseRequested: navigator.close(catalog)
+            onAddSheetRequested: json => navigator.addSheetRequested(json)
         }
     }
     Component {

@@ -8,15 +8,13 @@ import QtQuick.Layouts
 // the first run is over (the window shows home as soon as the controller says so).
 BrandBackground {
     id: onboarding
-    property alias addSheet: sheet
     signal catalogRequested
+    // The window's add sheet, for a subscription.
+    signal addSheetRequested(bool json)
 
-    function showAddSheet(json) {
-        sheet.show(json)
-        return sheet
-    }
-    function showMessage(text, ok) {
-        messageBar.show(text, ok)
+    // Something was added through the window's add sheet opened over this screen.
+    function sheetAdded() {
+        App.finishOnboarding()
     }
 
     ColumnLayout {
@@ -39,7 +37,7 @@ BrandBackground {
             Layout.topMargin: 22
             text: "ZELVAN"
             textFormat: Text.PlainText
-            font.pixelSize: 30
+            font.pixelSize: Brand.textSize(30)
             font.weight: Font.Bold
             font.letterSpacing: 6
             color: Brand.text
@@ -51,7 +49,7 @@ BrandBackground {
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            font.pixelSize: 17
+            font.pixelSize: Brand.textSize(17)
             color: Brand.textVariant
         }
 
@@ -63,7 +61,7 @@ BrandBackground {
             filled: true
             iconName: "key"
             text: Brand.tr("Да, у меня есть ключ", "Yes, I have a key")
-            onClicked: sheet.show(false)
+            onClicked: onboarding.addSheetRequested(false)
         }
         BrandButton {
             objectName: "onboardingBuy"
@@ -83,19 +81,5 @@ BrandBackground {
             text: Brand.tr("Пропустить", "Skip")
             onClicked: App.finishOnboarding()
         }
-    }
-
-    MessageBar {
-        id: messageBar
-        objectName: "messageBar"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 20
-        width: parent.width - 32
-    }
-
-    AddSheet {
-        id: sheet
-        onAdded: App.finishOnboarding()
     }
 }

@@ -19,7 +19,7 @@ Item {
                                  : mode === "slow" || mode === "good" ? ping + Brand.tr(" мс", " ms") : ""
 
     implicitWidth: mode === "busy" ? 18 : mode === "none" ? 0 : label.implicitWidth + 14
-    implicitHeight: 22
+    implicitHeight: Math.max(22, label.implicitHeight + 6)
     Accessible.role: Accessible.StaticText
     Accessible.name: mode === "busy" ? Brand.tr("Измеряется пинг", "Measuring ping")
                    : mode === "failed" ? Brand.tr("Не отвечает", "No response") : text
@@ -44,7 +44,7 @@ Item {
             text: badge.text
             textFormat: Text.PlainText
             color: badge.textTone
-            font.pixelSize: 12
+            font.pixelSize: Brand.textSize(12)
             font.weight: Font.DemiBold
         }
     }

@@ -6,6 +6,8 @@ Item {
     id: dot
     property bool selected
     property bool glowing
+    // Off: a change shows at once (an item a list moves to another row).
+    property bool animated: true
     implicitWidth: 12
     implicitHeight: 12
 
@@ -14,7 +16,10 @@ Item {
         width: 12 + 16
         height: width
         opacity: dot.glowing ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 250 } }
+        Behavior on opacity {
+            enabled: dot.animated
+            NumberAnimation { duration: 250 }
+        }
         ShapePath {
             strokeWidth: -1
             fillGradient: RadialGradient {
@@ -33,13 +38,22 @@ Item {
         border.width: 1.5
         border.color: Brand.textVariant
         opacity: dot.selected ? 0 : 1
-        Behavior on opacity { NumberAnimation { duration: 250 } }
+        Behavior on opacity {
+            enabled: dot.animated
+            NumberAnimation { duration: 250 }
+        }
     }
     GradientCircle {
         anchors.fill: parent
         opacity: dot.selected ? 1 : 0
         scale: dot.selected ? 1 : 0.4
-        Behavior on opacity { NumberAnimation { duration: 250 } }
-        Behavior on scale { NumberAnimation { duration: 250; easing.type: Easing.OutBack } }
+        Behavior on opacity {
+            enabled: dot.animated
+            NumberAnimation { duration: 250 }
+        }
+        Behavior on scale {
+            enabled: dot.animated
+            NumberAnimation { duration: 250; easing.type: Easing.OutBack }
+        }
     }
 }

@@ -13,10 +13,15 @@ AbstractButton {
     property bool selected
     property bool connected
     property bool locked
+    // Off while a list moves this item to another row: it shows the new row at once.
+    property bool animated: true
     signal detailsRequested
 
-    implicitHeight: 58
+    // Grows with the system's text size.
+    implicitHeight: Math.max(58, implicitContentHeight + 16)
     hoverEnabled: true
+    Accessible.name: title
+    Accessible.description: subtitle
 
     background: Rectangle {
         radius: Brand.radius
@@ -25,7 +30,10 @@ AbstractButton {
                              : Brand.surfaceContainer
         border.width: tile.selected ? 1 : 0
         border.color: Brand.alpha(Brand.primary, 0.65)
-        Behavior on color { ColorAnimation { duration: Brand.themeAnimation } }
+        Behavior on color {
+            enabled: tile.animated
+            ColorAnimation { duration: Brand.themeAnimation }
+        }
     }
 
     contentItem: RowLayout {
@@ -34,6 +42,7 @@ AbstractButton {
             Layout.leftMargin: 16
             selected: tile.selected
             glowing: tile.selected && tile.connected
+            animated: tile.animated
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -42,7 +51,7 @@ AbstractButton {
                 Layout.fillWidth: true
                 text: tile.title
                 textFormat: Text.PlainText
-                font.pixelSize: 14
+                font.pixelSize: Brand.textSize(14)
                 font.weight: tile.selected ? Font.DemiBold : Font.Medium
                 color: Brand.text
                 elide: Text.ElideRight
@@ -63,21 +72,14 @@ AbstractButton {
             ping: tile.ping
             pinging: tile.pinging
         }
-        ToolButton {
+        IconButton {
             objectName: "detailsButton"
             Layout.rightMargin: 4
-            implicitWidth: 36
-            implicitHeight: 40
-            padding: 0
-            contentItem: Icon {
-                name: tile.locked ? "lock" : "chevron_right"
-                size: tile.locked ? 18 : 22
-            }
-            Accessible.name: Brand.tr("Подробнее о сервере", "Server details")
-            ToolTip.visible: hovered
-            ToolTip.text: Accessible.name
-            ToolTip.delay: 600
-            onClicked: tile.detailsRequested()
+            iconName: tile.locked ? "lock" : "chevron_right"
+            iconSize: tile.locked ? 18 : 22
+            iconColor: Brand.textVariant
+            name: Brand.tr("Настройки сервера", "Server settings")
+            onTriggered: tile.detailsRequested()
         }
     }
 }

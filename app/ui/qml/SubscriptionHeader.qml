@@ -11,6 +11,8 @@ ColumnLayout {
     id: header
     // The list model's row (roles of HomeRowsModel).
     required property var row
+    // Off while a list moves this item to another row: it shows the new row at once.
+    property bool animated: true
     spacing: 2
 
     // The menu button was pressed; the menu opens under `anchor`.
@@ -21,12 +23,16 @@ ColumnLayout {
         Layout.topMargin: 8
         spacing: 2
 
-        HeaderAction {
+        IconButton {
+            objectName: "collapseButton"
             iconName: "expand_more"
-            tip: header.row.collapsed ? Brand.tr("Показать серверы", "Show servers")
-                                      : Brand.tr("Скрыть серверы", "Hide servers")
-            contentItem.rotation: header.row.collapsed ? -90 : 0
-            Behavior on contentItem.rotation { NumberAnimation { duration: 200 } }
+            name: header.row.collapsed ? Brand.tr("Показать серверы", "Show servers")
+                                       : Brand.tr("Скрыть серверы", "Hide servers")
+            glyph.rotation: header.row.collapsed ? -90 : 0
+            Behavior on glyph.rotation {
+                enabled: header.animated
+                NumberAnimation { duration: 200 }
+            }
             onTriggered: Home.toggleCollapsed(header.row.subId)
         }
 
@@ -40,13 +46,16 @@ ColumnLayout {
                     visible: header.row.locked
                     name: "lock"
                     size: 14
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: Brand.tr("Настройки скрыты продавцом", "Settings hidden by the seller")
                 }
                 Label {
                     Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    // Rounded up: the layout rounds a fractional width down and would cut it.
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
                     text: header.row.name
                     textFormat: Text.PlainText
-                    font.pixelSize: 15
+                    font.pixelSize: Brand.textSize(15)
                     font.weight: Font.Bold
                     color: Brand.text
                     elide: Text.ElideRight
@@ -57,6 +66,8 @@ ColumnLayout {
                     name: "star"
                     size: 15
                     color: Brand.star
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: Brand.tr("Избранный продавец", "Featured seller")
                 }
                 Item { Layout.fillWidth: true }
             }
@@ -69,35 +80,36 @@ ColumnLayout {
             font.capitalization: Font.MixedCase
             Material.foreground: Brand.primary
             text: Brand.tr("Продлить", "Renew")
+            Accessible.name: Brand.tr("Продлить подписку", "Renew the subscription")
             onClicked: App.openUrl(header.row.renewUrl)
         }
-        HeaderAction {
+        IconButton {
             visible: header.row.supportLink !== ""
             iconName: header.row.telegram ? "telegram" : "support_agent"
             iconColor: header.row.telegram ? Brand.telegram : Brand.textVariant
-            tip: Brand.tr("Написать продавцу", "Message the seller")
+            name: Brand.tr("Написать продавцу", "Message the seller")
             onTriggered: App.openUrl(header.row.supportLink)
         }
-        HeaderAction {
+        IconButton {
             iconName: "refresh"
-            tip: Brand.tr("Обновить", "Refresh")
+            name: Brand.tr("Обновить", "Refresh")
             busy: header.row.refreshing
             onTriggered: Home.refresh(header.row.subId)
         }
-        HeaderAction {
+        IconButton {
             iconName: "speed"
-            tip: header.row.pinging ? Brand.tr("Остановить пинг", "Stop ping")
-                                    : Brand.tr("Проверить пинг", "Test ping")
+            name: header.row.pinging ? Brand.tr("Остановить пинг", "Stop ping")
+                                     : Brand.tr("Проверить пинг", "Test ping")
             busy: header.row.pinging
             hasBusyAction: true
             onTriggered: Home.pingAll(header.row.subId)
             onBusyTriggered: Home.cancelPing(header.row.subId)
         }
-        HeaderAction {
+        IconButton {
             id: menuButton
             objectName: "menuButton"
             iconName: "more_vert"
-            tip: Brand.tr("Меню подписки", "Subscription menu")
+            name: Brand.tr("Меню подписки", "Subscription menu")
             onTriggered: header.menuRequested(menuButton)
         }
     }
@@ -108,7 +120,7 @@ ColumnLayout {
         Layout.rightMargin: 8
         text: header.row.info
         textFormat: Text.PlainText
-        font.pixelSize: 12
+        font.pixelSize: Brand.textSize(12)
         font.letterSpacing: Brand.captionSpacing
         color: header.row.expired ? Brand.error : Brand.textVariant
         elide: Text.ElideRight
@@ -144,7 +156,7 @@ ColumnLayout {
         wrapMode: Text.Wrap
         maximumLineCount: 4
         elide: Text.ElideRight
-        font.pixelSize: 12
+        font.pixelSize: Brand.textSize(12)
         color: Brand.textVariant
     }
 

@@ -9,38 +9,14 @@
 #include "core/errors.h"
 #include "services/store/store_keys.h"
 #include "support/run_task.h"
+#include "support/sealed_box.h"
 #include "text/base64.h"
 
 namespace zelvan {
 namespace {
 
 using testing::runTask;
-
-// Signed and sealed with libsodium directly, as the platform does, never through the client.
-struct SigningKey {
-    unsigned char pk[crypto_sign_PUBLICKEYBYTES];
-    unsigned char sk[crypto_sign_SECRETKEYBYTES];
-    SigningKey() { crypto_sign_keypair(pk, sk); }
-    std::string publicKey() const { return {reinterpret_cast<const char*>(pk), sizeof pk}; }
-    std::string sign(const std::string& payload) const {
-        unsigned char sig[crypto_sign_BYTES];
-        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(payload.data()),
-                             payload.size(), sk);
-        return {reinterpret_cast<const char*>(sig), sizeof sig};
-    }
-};
-
-std::string seal(const std::string& message, const std::string& publicKey) {
-    std::string box(message.size() + crypto_box_SEALBYTES, '\0');
-    crypto_box_seal(reinterpret_cast<unsigned char*>(box.data()),
-                    reinterpret_cast<const unsigned char*>(message.data()), message.size(),
-                    reinterpret_cast<const unsigned char*>(publicKey.data()));
-    return base64::encode(box);
-}
-
-Json envelope(const std::string& payload, const std::string& sig) {
-    return Json{{"payload", base64::encode(payload)}, {"sig", base64::encode(sig)}};
-}
+using testing::sealTo;
 
 class CryptoServiceTest : public ::testing::Test {
 protected:
@@ -95,72 +71,20 @@ TEST_F(CryptoServiceTest, AnUnusableStoredKeyEndsStartUpAndIsKept) {
     }
 }
 
-TEST(CryptoServiceHashTest, DomainHashIsOfTheTrimmedLowerCaseHost) {
-    // SHA-256("example.com").
-    const std::string expected = "a379a6f6eeafb9a55e378c118034e2751e682fab9f2d30ab13d2125586ce1947";
-    EXPECT_EQ(CryptoService::domainHash("example.com"), expected);
-    EXPECT_EQ(CryptoService::domainHash("  Example.COM\t"), expected);
-    EXPECT_EQ(CryptoService::domainHash("other.com").size(), 64U);
-}
-
-TEST(CryptoServiceVerifyTest, OnlyAnObjectSignedByTheKeyVerifies) {
-    ASSERT_GE(sodium_init(), 0);
-    const SigningKey platform;
-    const SigningKey stranger;
-    const std::string payload = R"({"device_hwid":"0123456789abcdef","name":"Seller"})";
-    const std::string sig = platform.sign(payload);
-
-    const std::optional<Json> good =
-        CryptoService::verifySigned(envelope(payload, sig), platform.publicKey());
-    ASSERT_TRUE(good);
-    EXPECT_EQ((*good)["name"], "Seller");
-
-    const std::string array = "[1,2]";
-    const std::string notUtf8 = "{\"a\":\"\xff\"}";
-    struct Case {
-        const char* what;
-        Json envelope;
-        std::string key;
-    };
-    const Case absent[] = {
-        {"signed by another key", envelope(payload, stranger.sign(payload)), platform.publicKey()},
-        {"checked against another key", envelope(payload, sig), stranger.publicKey()},
-        {"payload changed", envelope(payload + " ", sig), platform.publicKey()},
-        {"63-byte signature", envelope(payload, sig.substr(0, 63)), platform.publicKey()},
-        {"31-byte key", envelope(payload, sig), platform.publicKey().substr(0, 31)},
-        {"no payload", Json{{"sig", base64::encode(sig)}}, platform.publicKey()},
-        {"payload not a text", Json{{"payload", 1}, {"sig", base64::encode(sig)}},
-         platform.publicKey()},
-        {"bad Base64", Json{{"payload", "%%%"}, {"sig", base64::encode(sig)}},
-         platform.publicKey()},
-        {"signed array", envelope(array, platform.sign(array)), platform.publicKey()},
-        {"signed bytes not UTF-8", envelope(notUtf8, platform.sign(notUtf8)), platform.publicKey()},
-        {"not an object", Json::array(), platform.publicKey()},
-    };
-    for (const Case& c : absent) {
-        SCOPED_TRACE(c.what);
-        EXPECT_FALSE(CryptoService::verifySigned(c.envelope, c.key));
-    }
-}
-
 TEST_F(CryptoServiceTest, OpensOnlyBoxesSealedToThisDevice) {
     CryptoService crypto(store);
     runTask(crypto.init());
     const std::string devicePublic = *base64::decode(crypto.publicKeyB64());
-
     const Json opened =
-        crypto.openSealed(seal(R"({"sub_url":"https://s.example/x"})", devicePublic));
+        crypto.openSealed(sealTo(R"({"sub_url":"https://s.example/x"})", devicePublic));
     EXPECT_EQ(opened["sub_url"], "https://s.example/x");
 
-    unsigned char otherPk[crypto_box_PUBLICKEYBYTES];
-    unsigned char otherSk[crypto_box_SECRETKEYBYTES];
-    crypto_box_keypair(otherPk, otherSk);
-    const std::string other(reinterpret_cast<const char*>(otherPk), sizeof otherPk);
-    const std::string tooShort = base64::encode(std::string(crypto_box_SEALBYTES - 1, 'x'));
-    for (const std::string& box : {seal(R"({"sub_url":"x"})", other), seal("[1]", devicePublic),
-                                   seal("{", devicePublic), std::string("not base64"), tooShort}) {
-        EXPECT_THROW(crypto.openSealed(box), MessageError) << box;
-    }
+    QTemporaryDir otherFolder;
+    SecureStore otherStore(otherFolder.path().toStdString());
+    CryptoService otherDevice(otherStore);
+    runTask(otherDevice.init());
+    const std::string otherPublic = *base64::decode(otherDevice.publicKeyB64());
+    EXPECT_THROW(crypto.openSealed(sealTo(R"({"sub_url":"x"})", otherPublic)), MessageError);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "core/errors.h"
 #include "core/lang.h"
+#include "core/provider/platform_crypto.h"
 #include "fixtures/platform_test_server.h"
 #include "models/decode_error.h"
 #include "services/provider/platform_settings.h"
@@ -101,7 +102,7 @@ TEST_F(PlatformApiTest, FirstSyncRegistersWithoutTokenThenSyncsWithIt) {
     EXPECT_EQ(sync.target, "/app/v1/sync");
     EXPECT_EQ(sync.header("Authorization"), "Bearer " + server.lastToken());
     const Json syncBody = Json::parse(sync.body);
-    EXPECT_EQ(syncBody["domain_hash"], CryptoService::domainHash("shop.example"));
+    EXPECT_EQ(syncBody["domain_hash"], platform_crypto::domainHash("shop.example"));
     EXPECT_EQ(syncBody["expires_at"], "2030-03-17T17:46:40.000Z");
     // The token lives in the store, and a later client uses it without registering.
     EXPECT_EQ(store.readNow(store_keys::kDeviceToken), server.lastToken());
