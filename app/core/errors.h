@@ -64,4 +64,13 @@ std::string errorText(const std::exception& error);
 
 std::string errorText(std::exception_ptr error);
 
+// A failure as a page shows it: the program's own sentence in the interface language, and the
+// system's own words (often English, with a path) as a secondary detail when they add something.
+struct FailureText {
+    std::string message;
+    std::string detail;
+};
+
+FailureText failureText(std::exception_ptr error);
+
 }  // namespace zelvan

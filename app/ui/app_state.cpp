@@ -105,6 +105,7 @@ void AppState::start() {
         return;
     }
     starting_ = true;
+    initErrorDetail_.clear();
     if (assign(initError_, QString())) {
         emit initErrorChanged();
     }
@@ -113,23 +114,22 @@ void AppState::start() {
 
 QCoro::Task<> AppState::runInit() {
     QPointer<AppState> self(this);
-    std::optional<std::string> failure;
+    std::optional<FailureText> failure;
     try {
         co_await controller_.init();
     } catch (...) {
-        failure = errorText(std::current_exception());
-        if (failure->empty()) {
-            failure = zelvan::tr("Неизвестная ошибка", "Unknown error");
-        }
+        failure = failureText(std::current_exception());
     }
     if (!self) {
         co_return;
     }
     starting_ = false;
     if (failure) {
-        qWarning().noquote() << "start-up failed:" << QString::fromStdString(*failure);
+        qWarning().noquote() << "start-up failed:" << QString::fromStdString(failure->message)
+                             << QString::fromStdString(failure->detail);
         sync();  // the language may have been read before the failure
-        initError_ = QString::fromStdString(*failure);
+        initError_ = QString::fromStdString(failure->message);
+        initErrorDetail_ = QString::fromStdString(failure->detail);
         emit initErrorChanged();
         co_return;
     }

@@ -33,6 +33,7 @@ class AppState : public QObject {
     // Start-up
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
     Q_PROPERTY(QString initError READ initError NOTIFY initErrorChanged)
+    Q_PROPERTY(QString initErrorDetail READ initErrorDetail NOTIFY initErrorChanged)
     Q_PROPERTY(bool onboarded READ onboarded NOTIFY onboardedChanged)
     // Look and language
     Q_PROPERTY(QString language READ language NOTIFY languageChanged)
@@ -60,6 +61,8 @@ public:
 
     bool ready() const { return ready_; }
     const QString& initError() const { return initError_; }
+    // The system's own words behind initError, for a secondary line; empty when it has none.
+    const QString& initErrorDetail() const { return initErrorDetail_; }
     bool onboarded() const { return onboarded_; }
     const QString& language() const { return language_; }
     bool en() const { return language_ == QLatin1String("en"); }
@@ -152,6 +155,7 @@ private:
 
     bool ready_ = false;
     QString initError_;
+    QString initErrorDetail_;
     bool onboarded_ = false;
     QString language_;
     bool dark_ = true;

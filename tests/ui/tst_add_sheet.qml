@@ -149,6 +149,90 @@ TestCase {
         tryVerify(() => Math.abs(lines() - data.maxLines) < 0.5)
     }
 
+    // The field's menu opens by a right click, the menu key or Shift+F10, acts on the field's
+    // selection and gives the focus back to the field.
+    function test_contextMenu_data() {
+        return [
+            { tag: "right click", open: sheet => mouseClick(part(sheet, "addSheetField"), 30, 20,
+                                                            Qt.RightButton) },
+            { tag: "menu key", open: () => keyClick(Qt.Key_Menu) },
+            { tag: "Shift+F10", open: () => keyClick(Qt.Key_F10, Qt.ShiftModifier) },
+        ]
+    }
+    function test_contextMenu(data) {
+        const sheet = openSheet(false)
+        const field = part(sheet, "addSheetField")
+        const menu = findChild(sheet.contentItem, "addSheetMenu")
+        const item = name => {
+            const found = findChild(menu.contentItem, name)
+            verify(found, name)
+            return found
+        }
+        const use = name => {
+            data.open(sheet)
+            tryCompare(menu, "opened", true)
+            mouseClick(item(name))
+            tryCompare(menu, "visible", false)
+            verify(field.activeFocus)
+        }
+        field.text = "vless://abc"
+        field.select(0, 5)
+        data.open(sheet)
+        tryCompare(menu, "opened", true)
+        verify(item("editCut").enabled && item("editCopy").enabled && item("editSelectAll").enabled)
+        menu.close()
+        tryCompare(menu, "visible", false)
+
+        use("editCopy")
+        compare(App.clipboardText(), "vless")
+        use("editCut")
+        compare(field.text, "://abc")
+        TestHooks.setClipboard("vmess")
+        field.cursorPosition = 0
+        use("editPaste")
+        compare(field.text, "vmess://abc")
+        use("editSelectAll")
+        compare(field.selectedText, "vmess://abc")
+
+        field.text = ""
+        data.open(sheet)
+        tryCompare(menu, "opened", true)
+        verify(!item("editCut").enabled && !item("editCopy").enabled && !item("editSelectAll").enabled)
+        menu.close()
+    }
+
+    function test_contextMenuSpeaksTheLanguage_data() {
+        return [
+            { tag: "ru", language: "ru", texts: ["Вырезать", "Копировать", "Вставить", "Выделить всё"] },
+            { tag: "en", language: "en", texts: ["Cut", "Copy", "Paste", "Select all"] },
+        ]
+    }
+    function test_contextMenuSpeaksTheLanguage(data) {
+        Settings.set("language", data.language, false)
+        tryCompare(App, "en", data.language === "en")
+        const sheet = openSheet(false)
+        const menu = findChild(sheet.contentItem, "addSheetMenu")
+        const texts = ["editCut", "editCopy", "editPaste", "editSelectAll"]
+                      .map(name => findChild(menu.contentItem, name).text)
+        Settings.set("language", "en", false)
+        compare(texts, data.texts)
+    }
+
+    // Tab leaves the field for the buttons, in the order drawn, and types nothing.
+    function test_tabMovesToTheButtons() {
+        const sheet = openSheet(false)
+        const field = part(sheet, "addSheetField")
+        field.text = "vless://abc"
+        tryVerify(() => field.activeFocus)
+        const walked = []
+        for (let i = 0; i < 4; ++i) {
+            keyClick(Qt.Key_Tab)
+            walked.push(sheet.contentItem.Window.activeFocusItem.objectName)
+        }
+        compare(walked, ["addSheetQrClipboard", "addSheetQrFile", "addSheetPaste", "addSheetAdd"])
+        compare(field.text, "vless://abc")
+    }
+
     FontMetrics {
         id: metrics
     }

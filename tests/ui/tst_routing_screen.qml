@@ -70,4 +70,37 @@ TestCase {
         compare(Settings.values.proxyDomains, "  domain:example.com \n\n")
         compare(Settings.routingSummary, "custom via VPN")
     }
+
+    // Tab walks from the switches into the lists and out of them again: a list takes no tabs.
+    function test_tabMovesThroughTheLists() {
+        const screen = openScreen()
+        const window = screen.Window.window
+        findChild(screen, "backButton").forceActiveFocus(Qt.TabFocusReason)
+        const walked = []
+        for (let i = 0; i < 4; ++i) {
+            keyClick(Qt.Key_Tab)
+            walked.push(window.activeFocusItem.objectName)
+        }
+        compare(walked, ["directTmRow", "blockAdsRow", "directFieldArea", "proxyFieldArea"])
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        compare(window.activeFocusItem.objectName, "directFieldArea")
+        compare(screen.directField.text, "")
+        compare(screen.proxyField.text, "")
+    }
+
+    // The lists' hints wrap instead of being cut, and the field grows to show them whole.
+    function test_hintsWrap() {
+        const screen = openScreen()
+        screen.width = 300
+        for (const name of ["directField", "proxyField"]) {
+            const hint = findChild(screen, name + "Hint")
+            const area = findChild(screen, name + "Area")
+            verify(hint.visible, name)
+            verify(hint.lineCount > 1, name)
+            tryVerify(() => hint.implicitHeight + area.topPadding + area.bottomPadding
+                            <= findChild(screen, name + "Scroll").height, 1000, name)
+        }
+        screen.proxyField.text = "example.com"
+        verify(!findChild(screen, "proxyFieldHint").visible)
+    }
 }

@@ -222,4 +222,41 @@ TestCase {
         tryCompare(Settings, "coreVersion", "Xray 25.3.6 (Xray, Penetrates Everything.)")
         compare(findChild(screen, "aboutRow").subtitle, "Zelvan " + App.version + " · Xray 25.3.6")
     }
+
+    // The order a keyboard user walks through the screen: the way back, then the rows as drawn.
+    // The list scrolls to the row that takes the focus, and Enter or Space opens its editor.
+    function test_keyboardWalksTheRowsInOrder() {
+        const screen = openScreen()
+        const window = screen.Window.window
+        findChild(screen, "backButton").forceActiveFocus(Qt.TabFocusReason)
+        const expected = ["backButton", "languageRow", "themeRow", "routingRow", "fragmentRow",
+                          "muxRow", "ipModeRow", "dnsRow", "mtuRow", "localProxyRow",
+                          "autoConnectRow", "pingUrlRow", "resetRow", "logsRow", "aboutRow"]
+        const walked = [window.activeFocusItem.objectName]
+        for (let i = 1; i < expected.length; ++i) {
+            keyClick(Qt.Key_Tab)
+            walked.push(window.activeFocusItem.objectName)
+        }
+        compare(walked, expected)
+
+        const list = findChild(screen, "settingsList")
+        const about = findChild(screen, "aboutRow")
+        verify(about.visualFocus)
+        const top = about.mapToItem(list, 0, 0).y
+        verify(top >= 0 && top + about.height <= list.height, "the focused row is in view")
+
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)  // back to Logs
+        keyClick(Qt.Key_Return)
+        tryCompare(screen.logsDialog, "opened", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(screen.logsDialog, "visible", false)
+        // Back where it was, ring and all.
+        compare(window.activeFocusItem.objectName, "logsRow")
+        verify(window.activeFocusItem.visualFocus)
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)  // Reset
+        keyClick(Qt.Key_Space)
+        tryCompare(screen.resetDialog, "opened", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(screen.resetDialog, "visible", false)
+    }
 }

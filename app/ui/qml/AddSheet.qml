@@ -212,12 +212,31 @@ Popup {
                                                            "https://... or vless://...")
                     placeholderTextColor: Brand.alpha(Brand.textVariant, 0.7)
                     background: null
+                    // Cut and Copy from the menu act on the selection the menu's focus would clear.
+                    persistentSelection: true
+                    // Links and configurations need no tab characters: Tab moves on to the buttons.
+                    Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                    Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                     Keys.onPressed: event => {
                         if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
                                 && (event.modifiers & Qt.ControlModifier)) {
                             event.accepted = true
                             sheet.add()
+                        } else if (event.key === Qt.Key_Menu
+                                   || (event.key === Qt.Key_F10 && event.modifiers & Qt.ShiftModifier)) {
+                            event.accepted = true
+                            editMenu.openAtCursor()
                         }
+                    }
+                    TapHandler {
+                        acceptedButtons: Qt.RightButton
+                        onTapped: eventPoint => editMenu.openAt(eventPoint.position.x,
+                                                                eventPoint.position.y)
+                    }
+                    EditMenu {
+                        id: editMenu
+                        objectName: "addSheetMenu"
+                        editor: field
                     }
                 }
             }
@@ -253,20 +272,19 @@ Popup {
             Icon {
                 name: "qr_code"
                 size: 20
+                Accessible.ignored: true
             }
-            Button {
+            PushButton {
                 objectName: "addSheetQrClipboard"
                 flat: true
                 enabled: !sheet.busy
-                font.capitalization: Font.MixedCase
                 text: Brand.tr("QR из буфера", "QR from clipboard")
                 onClicked: sheet.addQr(App.qrFromClipboard())
             }
-            Button {
+            PushButton {
                 objectName: "addSheetQrFile"
                 flat: true
                 enabled: !sheet.busy
-                font.capitalization: Font.MixedCase
                 text: Brand.tr("QR из файла…", "QR from a file…")
                 onClicked: imageDialog.open()
             }

@@ -73,4 +73,6 @@ QtObject {
     function textSize(pixels) {
         return Math.round(pixels * textScale)
     }
+    // The keyboard focus ring: stands out on the surfaces and on a filled primary button.
+    readonly property color focusRing: dark ? "#C9B8FF" : "#3B1A9E"
 }

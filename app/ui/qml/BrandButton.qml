@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 
 // A pill button with an icon: filled in the primary colour, or outlined. While busy a small
-// spinner takes the place of the icon and label.
+// spinner takes the place of the icon and label. Space and Enter press it while it has the focus.
 AbstractButton {
     id: button
     property string iconName
@@ -15,6 +15,10 @@ AbstractButton {
     hoverEnabled: true
     // A busy button keeps its colour: the spinner says why it does not answer.
     opacity: enabled || busy ? 1 : 0.45
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     background: Rectangle {
         radius: height / 2
@@ -23,6 +27,10 @@ AbstractButton {
         border.width: button.filled ? 0 : 1
         border.color: Brand.outline
         Behavior on color { ColorAnimation { duration: Brand.themeAnimation } }
+        FocusRing {
+            shown: button.visualFocus
+            radius: height / 2
+        }
     }
     contentItem: Item {
         implicitWidth: row.implicitWidth
@@ -44,6 +52,7 @@ AbstractButton {
                 name: button.iconName
                 size: 20
                 visible: button.iconName !== ""
+                Accessible.ignored: true
                 color: button.filled ? Brand.textOnPrimary : Brand.primary
             }
             Label {

@@ -1,11 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Zelvan.Ui
 
-// Start-up failed (an unreadable store, say): the reason and a way to try again.
+// Start-up failed (an unreadable store, say): the reason in the interface language, the system's
+// own words below it in small print, and a way to try again.
 BrandBackground {
     id: page
     property string reason
+    property string detail: App.initErrorDetail
     signal retry
 
     ColumnLayout {
@@ -29,12 +32,26 @@ BrandBackground {
             wrapMode: Text.Wrap
         }
         Label {
+            objectName: "errorReason"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: page.reason
             textFormat: Text.PlainText
             color: Brand.textVariant
             wrapMode: Text.Wrap
+        }
+        Label {
+            objectName: "errorDetail"
+            Layout.fillWidth: true
+            Layout.topMargin: -6
+            visible: page.detail !== ""
+            horizontalAlignment: Text.AlignHCenter
+            text: page.detail
+            textFormat: Text.PlainText
+            font.pixelSize: Brand.captionSize
+            color: Brand.alpha(Brand.textVariant, 0.8)
+            // A path has no spaces to break at.
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         }
         BrandButton {
             Layout.alignment: Qt.AlignHCenter

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Zelvan.Ui
 
 // The core's recent lines, selectable, in a fixed-pitch font, the newest in view first. Copy puts
@@ -17,6 +18,7 @@ BrandDialog {
     acceptText: ""
     rejectText: ""
     preferredWidth: 720
+    defaultButton: closeButton
     height: parent ? Math.min(parent.height - 48, 620) : 480
     onOpened: {
         area.cursorPosition = area.length
@@ -43,18 +45,20 @@ BrandDialog {
     }
 
     footer: DialogButtonBox {
-        Button {
+        Material.background: "transparent"
+        PushButton {
             objectName: "logsCopy"
             flat: true
             text: Brand.tr("Скопировать", "Copy")
-            font.capitalization: Font.MixedCase
+            // Beside the dialog's answer, not one: it leaves the dialog open.
+            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: App.copyText(dialog.logText)
         }
-        Button {
+        PushButton {
+            id: closeButton
             objectName: "logsClose"
             highlighted: true
             text: Brand.tr("Закрыть", "Close")
-            font.capitalization: Font.MixedCase
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
     }

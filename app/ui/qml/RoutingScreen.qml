@@ -61,7 +61,8 @@ Rectangle {
         id: domainField
         property string title
         property alias text: area.text
-        property alias placeholderText: area.placeholderText
+        // Drawn by the field itself, wrapped: the style's own placeholder is cut to one line.
+        property string placeholderText
         Layout.fillWidth: true
         Layout.leftMargin: 16
         Layout.rightMargin: 16
@@ -75,17 +76,24 @@ Rectangle {
             color: Brand.text
         }
         ScrollView {
+            objectName: domainField.objectName + "Scroll"
             Layout.fillWidth: true
-            // Three lines at least, eight at most; longer lists scroll.
-            Layout.preferredHeight: Math.max(3, Math.min(8, area.lineCount)) * area.font.pixelSize * 1.45
+            // Three lines at least (or the hint's), eight at most; longer lists scroll.
+            Layout.preferredHeight: Math.max(3, hint.visible ? hint.lineCount : 0,
+                                             Math.min(8, area.lineCount)) * area.font.pixelSize * 1.45
                                     + area.topPadding + area.bottomPadding
             TextArea {
                 id: area
+                objectName: domainField.objectName + "Area"
                 wrapMode: TextEdit.Wrap
                 selectByMouse: true
                 textFormat: TextEdit.PlainText
                 font.pixelSize: 14
                 Accessible.name: domainField.title
+                Accessible.description: domainField.placeholderText
+                // A list of sites has no use for tab characters: Tab moves on, as in a form.
+                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                 background: Rectangle {
                     radius: 12
                     color: Brand.surfaceContainer
@@ -96,6 +104,19 @@ Rectangle {
                 rightPadding: 12
                 topPadding: 10
                 bottomPadding: 10
+                Label {
+                    id: hint
+                    objectName: domainField.objectName + "Hint"
+                    x: area.leftPadding
+                    y: area.topPadding
+                    width: area.width - area.leftPadding - area.rightPadding
+                    visible: area.length === 0 && area.preeditText === ""
+                    text: domainField.placeholderText
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: area.font
+                    color: area.placeholderTextColor
+                }
             }
         }
     }
@@ -110,6 +131,9 @@ Rectangle {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
+        KeepFocusInView {
+            flickable: flick
+        }
 
         ColumnLayout {
             id: column

@@ -11,6 +11,7 @@ Item {
 
     ToolButton {
         id: back
+        objectName: "backButton"
         anchors.left: parent.left
         anchors.leftMargin: 6
         anchors.verticalCenter: parent.verticalCenter
@@ -21,6 +22,13 @@ Item {
             color: Brand.text
         }
         Accessible.name: Brand.tr("Назад", "Back")
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        FocusRing {
+            shown: back.visualFocus
+            anchors.margins: 2
+            radius: width / 2
+        }
         ToolTip.visible: hovered
         ToolTip.text: Brand.tr("Назад", "Back")
         ToolTip.delay: 600

@@ -89,6 +89,9 @@ Rectangle {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
+        KeepFocusInView {
+            flickable: flick
+        }
 
         ColumnLayout {
             id: column
@@ -132,6 +135,8 @@ Rectangle {
                         font.pixelSize: 13
                         font.weight: Font.Medium
                         color: Brand.textVariant
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: Brand.tr("Пинг: ", "Ping: ") + text
                     }
                 }
             }
@@ -250,6 +255,8 @@ Rectangle {
                     checkable: true
                     checked: expanded
                     onClicked: expanded = !expanded
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     Accessible.name: "Xray JSON"
                     contentItem: RowLayout {
                         Label {
@@ -260,6 +267,7 @@ Rectangle {
                             color: Brand.text
                         }
                         Icon {
+                            Accessible.ignored: true
                             name: "expand_more"
                             rotation: jsonToggle.expanded ? 180 : 0
                             Behavior on rotation { NumberAnimation { duration: 150 } }
@@ -269,8 +277,13 @@ Rectangle {
                     background: Rectangle {
                         radius: 12
                         color: jsonToggle.hovered ? Brand.alpha(Brand.primary, 0.07) : "transparent"
-                        border.width: jsonToggle.visualFocus ? 2 : 1
-                        border.color: jsonToggle.visualFocus ? Brand.primary : Brand.outlineVariant
+                        border.width: 1
+                        border.color: Brand.outlineVariant
+                        FocusRing {
+                            shown: jsonToggle.visualFocus
+                            anchors.margins: 0
+                            radius: parent.radius
+                        }
                     }
                 }
                 Card {
@@ -294,8 +307,16 @@ Rectangle {
                         text: Brand.tr("Данные JSON", "JSON data")
                     }
                     ToolButton {
+                        id: copyJson
                         objectName: "copyJsonButton"
                         Layout.topMargin: 10
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        FocusRing {
+                            shown: copyJson.visualFocus
+                            anchors.margins: 2
+                            radius: width / 2
+                        }
                         contentItem: Icon {
                             name: "content_copy"
                             size: 20

@@ -43,16 +43,21 @@ AbstractButton {
         radius: 12
         color: row.pressed ? Brand.alpha(Brand.primary, 0.14)
                            : row.hovered ? Brand.alpha(Brand.primary, 0.07) : "transparent"
-        border.width: row.visualFocus ? 2 : 0
-        border.color: Brand.primary
+        FocusRing {
+            shown: row.visualFocus
+            anchors.margins: 0
+            radius: parent.radius
+        }
     }
     contentItem: RowLayout {
         id: content
         spacing: 14
+        // The icons only decorate: the row's accessible name and description say it all.
         Icon {
             visible: row.iconName !== "" && !row.leading
             name: row.iconName
             color: Brand.textVariant
+            Accessible.ignored: true
         }
         Loader {
             visible: active
@@ -106,10 +111,12 @@ AbstractButton {
             visible: row.trailingIcon !== ""
             name: row.trailingIcon
             size: 20
+            Accessible.ignored: true
         }
         Icon {
             visible: row.chevron
             name: "chevron_right"
+            Accessible.ignored: true
         }
     }
 }

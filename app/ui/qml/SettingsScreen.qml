@@ -86,6 +86,9 @@ Rectangle {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
+        KeepFocusInView {
+            flickable: flick
+        }
 
         ColumnLayout {
             id: column

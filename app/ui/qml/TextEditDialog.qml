@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 
-// Edits one text: Save hands the text, trimmed, to the callback when it differs from the value
-// it started with; Cancel and Escape change nothing.
+// Edits one text: Save (or Enter) hands the text, trimmed, to the callback when it differs from
+// the value it started with; Cancel and Escape change nothing.
 BrandDialog {
     id: dialog
     property string initial
@@ -34,6 +34,5 @@ BrandDialog {
         objectName: "editField"
         width: parent.width
         selectByMouse: true
-        onAccepted: dialog.accept()
     }
 }
