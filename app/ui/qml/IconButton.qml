@@ -48,7 +48,7 @@ AbstractButton {
         color: button.pressed ? Brand.alpha(Brand.primary, 0.2)
                               : button.hovered ? Brand.alpha(Brand.text, 0.08) : "transparent"
         border.width: button.visualFocus ? 2 : 0
-        border.color: Brand.primary
+        border.color: Brand.focusRing
         Behavior on color { ColorAnimation { duration: 120 } }
     }
 
