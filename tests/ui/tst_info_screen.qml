@@ -20,6 +20,11 @@ TestCase {
         }
     }
 
+    SignalSpy {
+        id: messages
+        signalName: "messageRequested"
+    }
+
     function test_versionHwidAndChannel() {
         TestHooks.connectTunnel()  // makes the engine
         TestHooks.disconnectTunnel()
@@ -27,13 +32,14 @@ TestCase {
         tryCompare(findChild(screen, "coreVersionRow"), "value", "25.3.6")
 
         TestHooks.setClipboard("")
+        messages.target = screen
         const hwid = findChild(screen, "hwidRow")
         compare(hwid.value, "a1b2c3d4e5f60718")
         mouseClick(hwid)
         compare(App.clipboardText(), "a1b2c3d4e5f60718")
-        const bar = findChild(screen, "messageBar")
-        compare(bar.text, "HWID copied")
-        compare(bar.ok, true)
+        compare(messages.count, 1)
+        compare(messages.signalArguments[0][0], "HWID copied")
+        compare(messages.signalArguments[0][1], true)
 
         TestHooks.clearOpenedUrls()
         const channel = findChild(screen, "channelRow")

@@ -37,15 +37,42 @@ TestCase {
         verify(catalog !== base)
         verify(catalog.closeRequested)
 
-        // Failures to open a link show on the window's bar, over the catalog.
-        verify(!App.openUrl("file:///etc/passwd"))
-        compare(window.messageBar.text, "Could not open file:///etc/passwd")
-        compare(window.messageBar.ok, false)
-        compare(findChild(catalog, "messageBar"), null)
-
         catalog.closeRequested()
         tryCompare(window.stack, "depth", 1)
         compare(window.currentScreen, base)
+    }
+
+    // Whatever screen is in front, its messages and the controller's show on the window's one
+    // bar; no screen has a bar of its own.
+    function test_messagesShowOnTheWindowsBar_data() {
+        return [{ tag: "catalog" }, { tag: "settings" }, { tag: "about" }]
+    }
+    function test_messagesShowOnTheWindowsBar(data) {
+        const window = openWindow()
+        if (data.tag === "catalog") {
+            window.openCatalog()
+        } else {
+            window.openSettings()
+            if (data.tag === "about") {
+                tryCompare(window.stack, "busy", false)
+                window.currentScreen.aboutRequested()
+            }
+        }
+        tryCompare(window.stack, "depth", data.tag === "about" ? 3 : 2)
+        tryCompare(window.stack, "busy", false)
+        const screen = window.currentScreen
+        compare(findChild(screen, "messageBar"), null)
+
+        // A link that cannot be opened: the controller's message.
+        verify(!App.openUrl("file:///etc/passwd"))
+        compare(window.messageBar.text, "Could not open file:///etc/passwd")
+        compare(window.messageBar.ok, false)
+
+        if (data.tag === "about") {
+            screen.copyHwid()
+            compare(window.messageBar.text, "HWID copied")
+            compare(window.messageBar.ok, true)
+        }
     }
 
     function test_homeAsksForTheWindowsSheet_data() {

@@ -150,7 +150,7 @@ Popup {
             text: sheet.json ? Brand.tr("Вставить JSON", "Paste JSON")
                              : Brand.tr("Добавить подписку", "Add subscription")
             textFormat: Text.PlainText
-            font.pixelSize: 20
+            font.pixelSize: Brand.textSize(20)
             font.weight: Font.DemiBold
             color: Brand.text
             wrapMode: Text.Wrap
@@ -164,7 +164,7 @@ Popup {
                   : Brand.tr("Вставьте ссылку от продавца: подписку, закрытую ссылку или ключ.",
                              "Paste the link from your seller: a subscription, a locked link or a key.")
             textFormat: Text.PlainText
-            font.pixelSize: 13
+            font.pixelSize: Brand.textSize(13)
             color: Brand.textVariant
             wrapMode: Text.Wrap
         }
@@ -248,7 +248,7 @@ Popup {
             text: Brand.tr("Ctrl+Enter — добавить", "Ctrl+Enter adds")
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignRight
-            font.pixelSize: 11
+            font.pixelSize: Brand.textSize(11)
             color: Brand.textVariant
         }
         Label {
@@ -258,7 +258,7 @@ Popup {
             visible: sheet.error !== ""
             text: sheet.error
             textFormat: Text.PlainText
-            font.pixelSize: 13
+            font.pixelSize: Brand.textSize(13)
             color: Brand.error
             wrapMode: Text.Wrap
         }

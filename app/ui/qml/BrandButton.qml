@@ -58,7 +58,7 @@ AbstractButton {
             Label {
                 text: button.text
                 textFormat: Text.PlainText
-                font.pixelSize: 14
+                font.pixelSize: Brand.textSize(14)
                 font.weight: Font.Medium
                 color: button.filled ? Brand.textOnPrimary : Brand.primary
                 anchors.verticalCenter: parent.verticalCenter

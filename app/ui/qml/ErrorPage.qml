@@ -26,7 +26,7 @@ BrandBackground {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: Brand.tr("Не удалось запустить Zelvan", "Zelvan could not start")
-            font.pixelSize: 18
+            font.pixelSize: Brand.textSize(18)
             font.weight: Font.DemiBold
             color: Brand.text
             wrapMode: Text.Wrap

@@ -8,15 +8,14 @@ Rectangle {
     id: screen
     readonly property bool shown: StackView.view ? StackView.status === StackView.Active : visible
     signal closeRequested
+    // A message for the window's bar.
+    signal messageRequested(string text, var ok)
     signal licensesRequested
 
-    function showMessage(text, ok) {
-        messageBar.show(text, ok)
-    }
     function copyHwid() {
         App.copyText(Info.hwid)
         if (shown)
-            showMessage(Brand.tr("HWID скопирован", "HWID copied"), true)
+            messageRequested(Brand.tr("HWID скопирован", "HWID copied"), true)
     }
 
     color: Brand.surface
@@ -67,7 +66,7 @@ Rectangle {
                 Layout.topMargin: 8
                 Layout.bottomMargin: 8
                 text: "Zelvan"
-                font.pixelSize: 24
+                font.pixelSize: Brand.textSize(24)
                 font.weight: Font.Bold
                 color: Brand.text
             }
@@ -129,15 +128,6 @@ Rectangle {
                 onClicked: screen.copyHwid()
             }
         }
-    }
-
-    MessageBar {
-        id: messageBar
-        objectName: "messageBar"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 20
-        width: Math.min(parent.width - 32, 560)
     }
 
     MouseArea {

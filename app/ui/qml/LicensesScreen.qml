@@ -14,9 +14,6 @@ Rectangle {
     readonly property var openEntry: openIndex >= 0 ? Info.licenses[openIndex] : null
     signal closeRequested
 
-    function showMessage(text, ok) {
-        messageBar.show(text, ok)
-    }
     function openLicense(index) {
         licenseText.text = Info.licenseDocument(index)
         textView.contentY = 0
@@ -79,7 +76,7 @@ Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.bottomMargin: 12
                 text: "Zelvan " + App.version
-                font.pixelSize: 16
+                font.pixelSize: Brand.textSize(16)
                 font.weight: Font.DemiBold
                 color: Brand.text
             }
@@ -150,7 +147,7 @@ Rectangle {
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.PlainText
                 font.family: App.monoFamily
-                font.pixelSize: 12
+                font.pixelSize: Brand.textSize(12)
                 color: Brand.text
                 selectionColor: Brand.alpha(Brand.primary, 0.4)
                 selectedTextColor: Brand.text
@@ -160,14 +157,6 @@ Rectangle {
                 Keys.forwardTo: [textView]
             }
         }
-    }
-
-    MessageBar {
-        id: messageBar
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 20
-        width: Math.min(parent.width - 32, 560)
     }
 
     MouseArea {

@@ -38,7 +38,7 @@ BrandDialog {
             text: dialog.logText !== "" ? dialog.logText : Brand.tr("Логов пока нет", "No logs yet")
             textFormat: TextEdit.PlainText
             font.family: App.monoFamily
-            font.pixelSize: 11
+            font.pixelSize: Brand.textSize(11)
             color: dialog.logText !== "" ? Brand.text : Brand.textVariant
             background: null
         }

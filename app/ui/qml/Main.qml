@@ -83,8 +83,7 @@ ApplicationWindow {
     }
 
     // Controller messages, and links that could not be opened, show once the screens are there;
-    // those that come while they are still loading wait for them. A screen with a message bar of
-    // its own shows them there.
+    // those that come while they are still loading wait for them.
     property var waitingMessages: []
     onCurrentScreenChanged: {
         if (!currentScreen || waitingMessages.length === 0)
@@ -92,19 +91,13 @@ ApplicationWindow {
         const waiting = waitingMessages
         waitingMessages = []
         for (const message of waiting)
-            deliverMessage(message.text, message.ok)
-    }
-    function deliverMessage(text, ok) {
-        if (currentScreen.showMessage)
-            currentScreen.showMessage(text, ok)
-        else
-            showMessage(text, ok)
+            showMessage(message.text, message.ok)
     }
     Connections {
         target: Messages
         function onMessage(text, ok) {
             if (window.currentScreen)
-                window.deliverMessage(text, ok)
+                window.showMessage(text, ok)
             else
                 window.waitingMessages = window.waitingMessages.concat([{ text: text, ok: ok }])
         }
@@ -113,6 +106,9 @@ ApplicationWindow {
         target: window.stack
         function onAddSheetRequested(json) {
             window.showAddSheet(json)
+        }
+        function onMessageRequested(text, ok) {
+            window.showMessage(text, ok)
         }
     }
 

@@ -13,9 +13,6 @@ Rectangle {
     readonly property var form: entry.form
     signal closeRequested
 
-    function showMessage(text, ok) {
-        messageBar.show(text, ok)
-    }
     function protocolText(key) {
         return { vless: "VLESS", vmess: "VMess", trojan: "Trojan", ss: "Shadowsocks",
                  hysteria2: "Hysteria2" }[key] || key
@@ -70,7 +67,7 @@ Rectangle {
         Label {
             text: formField.label
             textFormat: Text.PlainText
-            font.pixelSize: 13
+            font.pixelSize: Brand.textSize(13)
             color: formField.problem !== "" ? Brand.error : Brand.textVariant
         }
         TextField {
@@ -90,7 +87,7 @@ Rectangle {
             visible: formField.problem !== ""
             text: formField.problem
             textFormat: Text.PlainText
-            font.pixelSize: 12
+            font.pixelSize: Brand.textSize(12)
             color: Brand.error
         }
     }
@@ -111,7 +108,7 @@ Rectangle {
         Layout.fillWidth: true
         Layout.topMargin: 16
         textFormat: Text.PlainText
-        font.pixelSize: 13
+        font.pixelSize: Brand.textSize(13)
         font.weight: Font.DemiBold
         color: Brand.primary
         Accessible.role: Accessible.Heading
@@ -288,14 +285,6 @@ Rectangle {
                 onClicked: entry.save()
             }
         }
-    }
-
-    MessageBar {
-        id: messageBar
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 20
-        width: Math.min(parent.width - 32, 560)
     }
 
     MouseArea {

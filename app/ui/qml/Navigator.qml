@@ -8,6 +8,8 @@ StackView {
     id: navigator
     // A screen asks for the window's add sheet.
     signal addSheetRequested(bool json)
+    // A screen has a message for the window's bar.
+    signal messageRequested(string text, var ok)
     // The screen in front.
     readonly property Item currentScreen: {
         const top = currentItem
@@ -83,6 +85,7 @@ StackView {
         InfoScreen {
             id: infoPage
             onCloseRequested: navigator.close(infoPage)
+            onMessageRequested: (text, ok) => navigator.messageRequested(text, ok)
             onLicensesRequested: navigator.push(licensesScreen)
         }
     }
@@ -98,6 +101,7 @@ StackView {
         ServerDetailsScreen {
             id: detailsPage
             onCloseRequested: navigator.close(detailsPage)
+            onMessageRequested: (text, ok) => navigator.messageRequested(text, ok)
         }
     }
     Component {

@@ -28,9 +28,6 @@ Rectangle {
         apply()
         closeRequested()
     }
-    function showMessage(text, ok) {
-        messageBar.show(text, ok)
-    }
 
     // Copies, not bindings: a later change of the settings must not overwrite what is typed.
     Component.onCompleted: {
@@ -71,7 +68,7 @@ Rectangle {
         Label {
             text: domainField.title
             textFormat: Text.PlainText
-            font.pixelSize: 14
+            font.pixelSize: Brand.textSize(14)
             font.weight: Font.Medium
             color: Brand.text
         }
@@ -88,7 +85,7 @@ Rectangle {
                 wrapMode: TextEdit.Wrap
                 selectByMouse: true
                 textFormat: TextEdit.PlainText
-                font.pixelSize: 14
+                font.pixelSize: Brand.textSize(14)
                 Accessible.name: domainField.title
                 Accessible.description: domainField.placeholderText
                 // A list of sites has no use for tab characters: Tab moves on, as in a form.
@@ -192,18 +189,10 @@ Rectangle {
                                "Xray rules also work: domain:, full:, keyword:, regexp:, geosite:.")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.pixelSize: 12
+                font.pixelSize: Brand.textSize(12)
                 color: Brand.textVariant
             }
         }
-    }
-
-    MessageBar {
-        id: messageBar
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 20
-        width: Math.min(parent.width - 32, 560)
     }
 
     MouseArea {

@@ -9,7 +9,7 @@ Item {
 
     implicitHeight: 56
 
-    ToolButton {
+    IconButton {
         id: back
         objectName: "backButton"
         anchors.left: parent.left
@@ -17,22 +17,11 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         implicitWidth: 44
         implicitHeight: 44
-        contentItem: Icon {
-            name: "arrow_back"
-            color: Brand.text
-        }
-        Accessible.name: Brand.tr("Назад", "Back")
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
-        FocusRing {
-            shown: back.visualFocus
-            anchors.margins: 2
-            radius: width / 2
-        }
-        ToolTip.visible: hovered
-        ToolTip.text: Brand.tr("Назад", "Back")
-        ToolTip.delay: 600
-        onClicked: bar.backRequested()
+        name: Brand.tr("Назад", "Back")
+        iconName: "arrow_back"
+        iconSize: 22
+        iconColor: Brand.text
+        onTriggered: bar.backRequested()
     }
     Label {
         anchors.left: back.right
@@ -42,7 +31,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         text: bar.title
         textFormat: Text.PlainText
-        font.pixelSize: 19
+        font.pixelSize: Brand.textSize(19)
         font.weight: Font.DemiBold
         color: Brand.text
         elide: Text.ElideRight

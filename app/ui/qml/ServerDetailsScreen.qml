@@ -12,15 +12,14 @@ Rectangle {
     property alias subscriptionId: details.subscriptionId
     property alias index: details.index
     signal closeRequested
+    // A message for the window's bar.
+    signal messageRequested(string text, var ok)
 
-    function showMessage(text, ok) {
-        messageBar.show(text, ok)
-    }
     // Puts `text` on the clipboard and confirms with `message` while the screen is up.
     function copy(text, message) {
         App.copyText(text)
         if (shown)
-            showMessage(message, true)
+            messageRequested(message, true)
     }
 
     color: Brand.surface
@@ -62,7 +61,7 @@ Rectangle {
         Layout.fillWidth: true
         Layout.topMargin: 10
         textFormat: Text.PlainText
-        font.pixelSize: 13
+        font.pixelSize: Brand.textSize(13)
         font.weight: Font.DemiBold
         color: Brand.primary
         Accessible.role: Accessible.Heading
@@ -74,7 +73,7 @@ Rectangle {
         wrapMode: TextEdit.WrapAnywhere
         textFormat: TextEdit.PlainText
         font.family: App.monoFamily
-        font.pixelSize: 13  // 12.5 rounded: pixel sizes are whole
+        font.pixelSize: Brand.textSize(12.5)
         color: Brand.text
         selectionColor: Brand.alpha(Brand.primary, 0.4)
     }
@@ -112,7 +111,7 @@ Rectangle {
                             Layout.fillWidth: true
                             text: Brand.serverTitle(details.title)
                             textFormat: Text.PlainText
-                            font.pixelSize: 16
+                            font.pixelSize: Brand.textSize(16)
                             font.weight: Font.DemiBold
                             color: Brand.text
                             wrapMode: Text.Wrap
@@ -132,7 +131,7 @@ Rectangle {
                         visible: text !== ""
                         text: details.pingText
                         textFormat: Text.PlainText
-                        font.pixelSize: 13
+                        font.pixelSize: Brand.textSize(13)
                         font.weight: Font.Medium
                         color: Brand.textVariant
                         Accessible.role: Accessible.StaticText
@@ -160,7 +159,7 @@ Rectangle {
                                    "The seller has hidden this server's settings")
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    font.pixelSize: 16
+                    font.pixelSize: Brand.textSize(16)
                     font.weight: Font.DemiBold
                     color: Brand.text
                 }
@@ -193,7 +192,7 @@ Rectangle {
                             Label {
                                 text: modelData.label
                                 textFormat: Text.PlainText
-                                font.pixelSize: 12
+                                font.pixelSize: Brand.textSize(12)
                                 color: Brand.textVariant
                             }
                             TextEdit {
@@ -203,7 +202,7 @@ Rectangle {
                                 selectByMouse: true
                                 wrapMode: TextEdit.WrapAnywhere
                                 textFormat: TextEdit.PlainText
-                                font.pixelSize: 14
+                                font.pixelSize: Brand.textSize(14)
                                 color: Brand.text
                                 selectionColor: Brand.alpha(Brand.primary, 0.4)
                             }
@@ -243,7 +242,7 @@ Rectangle {
                                        "Scan it in another app to add this server")
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
-                        font.pixelSize: 12
+                        font.pixelSize: Brand.textSize(12)
                         color: Brand.textVariant
                     }
                 }
@@ -262,7 +261,7 @@ Rectangle {
                         Label {
                             Layout.fillWidth: true
                             text: "Xray JSON"
-                            font.pixelSize: 14
+                            font.pixelSize: Brand.textSize(14)
                             font.weight: Font.Medium
                             color: Brand.text
                         }
@@ -337,15 +336,6 @@ Rectangle {
                 }
             }
         }
-    }
-
-    MessageBar {
-        id: messageBar
-        objectName: "messageBar"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 20
-        width: Math.min(parent.width - 32, 560)
     }
 
     MouseArea {

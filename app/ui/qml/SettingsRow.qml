@@ -71,7 +71,7 @@ AbstractButton {
                 Layout.fillWidth: true
                 text: row.title
                 textFormat: Text.PlainText
-                font.pixelSize: 15
+                font.pixelSize: Brand.textSize(15)
                 color: Brand.text
                 wrapMode: Text.Wrap
             }
@@ -80,7 +80,7 @@ AbstractButton {
                 visible: row.subtitle !== ""
                 text: row.subtitle
                 textFormat: Text.PlainText
-                font.pixelSize: 12
+                font.pixelSize: Brand.textSize(12)
                 color: Brand.textVariant
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
@@ -92,7 +92,7 @@ AbstractButton {
             Layout.maximumWidth: 200
             text: row.value
             textFormat: Text.PlainText
-            font.pixelSize: 14
+            font.pixelSize: Brand.textSize(14)
             font.weight: Font.Medium
             color: Brand.primary
             elide: Text.ElideRight

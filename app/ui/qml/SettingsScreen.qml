@@ -17,9 +17,6 @@ Rectangle {
     signal routingRequested
     signal aboutRequested
 
-    function showMessage(text, ok) {
-        messageBar.show(text, ok)
-    }
     function editText(label, key, hint, tunnel) {
         textDialog.edit(label, values[key], hint, text => Settings.set(key, text, tunnel))
     }
@@ -270,15 +267,6 @@ Rectangle {
                 onClicked: screen.aboutRequested()
             }
         }
-    }
-
-    MessageBar {
-        id: messageBar
-        objectName: "messageBar"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 20
-        width: Math.min(parent.width - 32, 560)
     }
 
     // The mouse's back button, as in a browser.

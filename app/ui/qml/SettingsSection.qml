@@ -26,7 +26,7 @@ ColumnLayout {
         Layout.bottomMargin: 4
         text: section.title
         textFormat: Text.PlainText
-        font.pixelSize: 13
+        font.pixelSize: Brand.textSize(13)
         font.weight: Font.DemiBold
         color: Brand.primary
         Accessible.role: Accessible.Heading
