@@ -10,6 +10,7 @@ TestCase {
     width: 420
     height: 780
     when: windowShown
+    visible: true
 
     Component {
         id: homeComponent
@@ -131,6 +132,60 @@ TestCase {
         for (let y = end; y > list.originY; y -= list.height * 0.8) {
             list.contentY = y
             verifyDrawnRows(home)
+        }
+        restoreStore()
+    }
+
+    // The list row (its index) whose item holds `item`, or -1 outside the rows.
+    function rowOf(home, item) {
+        for (let p = item; p; p = p.parent) {
+            if (p.parent === home.list.contentItem)
+                return p.index !== undefined ? p.index : -1
+        }
+        return -1
+    }
+
+    // Tab walks every row in the list's order, also after scrolling has made and reused the
+    // rows' items out of order; each row it reaches comes into view; Return selects a server.
+    function test_tabWalksTheRowsInOrder() {
+        const home = createTemporaryObject(homeComponent, testCase)
+        home.height = 400
+        longList(home)
+        const list = home.list
+        tryVerify(() => selectedRowInView(home))
+        list.positionViewAtEnd()
+        list.forceLayout()
+        list.positionViewAtBeginning()
+        list.forceLayout()
+        wait(0)  // the list's own updates after scrolling
+
+        findChild(list.itemAtIndex(0), "collapseButton").forceActiveFocus(Qt.TabFocusReason)
+        const reached = []
+        let selectedByKey = false
+        for (let step = 0; step < 400; ++step) {
+            const item = testCase.Window.window.activeFocusItem
+            const row = rowOf(home, item)
+            if (row < 0)
+                break
+            if (reached[reached.length - 1] !== row)
+                reached.push(row)
+            const top = item.mapToItem(list.contentItem, 0, 0).y
+            verify(top >= list.contentY - 1 && top + item.height <= list.contentY + list.height + 1,
+                   "row " + row + " is in view")
+            if (!selectedByKey && item.objectName === "serverRow" && row === 40) {
+                keyClick(Qt.Key_Return)
+                tryVerify(() => Home.rows.data(Home.rows.index(40, 0), HomeRowsModel.SelectedRole))
+                selectedByKey = true
+            }
+            keyClick(Qt.Key_Tab)
+        }
+        verify(selectedByKey, "Return on a server row selects it")
+        for (let i = 1; i < reached.length; ++i)
+            verify(reached[i] > reached[i - 1], "row " + reached[i] + " after " + reached[i - 1])
+        // Every row but the note of an empty subscription takes the focus.
+        for (let row = 0; row < list.count; ++row) {
+            if (Home.rows.data(Home.rows.index(row, 0), HomeRowsModel.KindRole) !== -2)
+                verify(reached.indexOf(row) >= 0, "row " + row + " is reached")
         }
         restoreStore()
     }

@@ -95,6 +95,14 @@ Item {
             ScrollBar.vertical: ScrollBar {
                 id: scrollBar
             }
+            KeepFocusInView {
+                flickable: list
+            }
+            TabOrder {
+                id: tabOrder
+                items: list.contentItem
+                last: list.footerItem
+            }
             reuseItems: true
 
             // Pulled down past the top and let go: refresh every subscription.
@@ -118,19 +126,30 @@ Item {
 
             // One kind of delegate per kind of row, so a reused item is always of its row's kind.
             // Everything a row shows is bound to its model row; what a reused item still carries
-            // from its last row (an animation under way) is cut on reuse.
+            // from its last row (an animation under way) is cut on reuse. A pooled item stays in
+            // the list, out of sight: it is off while pooled, so Tab passes it by.
             delegate: DelegateChooser {
                 role: "kind"
                 DelegateChoice {
                     roleValue: -1
                     SubscriptionHeader {
                         required property var model
+                        required property int index
+                        Component.onCompleted: Qt.callLater(tabOrder.update)
+                        onIndexChanged: Qt.callLater(tabOrder.update)
                         objectName: "subscriptionHeader"
                         x: home.columnX
                         width: home.columnWidth
                         row: model
-                        ListView.onPooled: animated = false
-                        ListView.onReused: animated = true
+                        ListView.onPooled: {
+                            animated = false
+                            enabled = false
+                        }
+                        ListView.onReused: {
+                            animated = true
+                            enabled = true
+                            Qt.callLater(tabOrder.update)
+                        }
                         onMenuRequested: anchor => home.openSubscriptionMenu(model, anchor)
                     }
                 }
@@ -153,6 +172,7 @@ Item {
                 // Every other kind is a server's index in its subscription.
                 DelegateChoice {
                     ServerTile {
+                        required property int index
                         required property string subId
                         required property int kind
                         required title
@@ -165,10 +185,19 @@ Item {
                         x: home.columnX
                         width: home.columnWidth
                         connected: Connection.state === Connection.Connected
-                        ListView.onPooled: animated = false
-                        ListView.onReused: animated = true
+                        ListView.onPooled: {
+                            animated = false
+                            enabled = false
+                        }
+                        ListView.onReused: {
+                            animated = true
+                            enabled = true
+                            Qt.callLater(tabOrder.update)
+                        }
                         onClicked: Home.select(subId, kind)
                         onDetailsRequested: home.detailsRequested(subId, kind)
+                        Component.onCompleted: Qt.callLater(tabOrder.update)
+                        onIndexChanged: Qt.callLater(tabOrder.update)
                     }
                 }
             }

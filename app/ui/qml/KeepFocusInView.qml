@@ -17,10 +17,12 @@ Connections {
             return
         const top = item.mapToItem(flickable.contentItem, 0, 0).y
         const bottom = top + item.height
+        // A list's content may start above 0 (originY).
+        const first = flickable.originY
+        const last = flickable.originY + flickable.contentHeight - flickable.height
         if (top - room < flickable.contentY)
-            flickable.contentY = Math.max(0, top - room)
+            flickable.contentY = Math.max(first, top - room)
         else if (bottom + room > flickable.contentY + flickable.height)
-            flickable.contentY = Math.min(flickable.contentHeight - flickable.height,
-                                          bottom + room - flickable.height)
+            flickable.contentY = Math.max(first, Math.min(last, bottom + room - flickable.height))
     }
 }

@@ -20,8 +20,23 @@ AbstractButton {
     // Grows with the system's text size.
     implicitHeight: Math.max(58, implicitContentHeight + 16)
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
     Accessible.name: title
     Accessible.description: subtitle
+    // Space selects it, as a press; Enter and Return too.
+    Keys.onReturnPressed: event => {
+        event.accepted = true
+        clicked()
+    }
+    Keys.onEnterPressed: event => {
+        event.accepted = true
+        clicked()
+    }
+
+    FocusRing {
+        shown: tile.visualFocus
+        radius: Brand.radius + 3
+    }
 
     background: Rectangle {
         radius: Brand.radius
