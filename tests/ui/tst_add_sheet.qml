@@ -80,6 +80,31 @@ TestCase {
         tryCompare(part(sheet, "addSheetError"), "text", "Could not add")
     }
 
+    // A message is about the text it was shown for: any change of that text takes it away.
+    function test_errorGoesWithTheTextItWasAbout_data() {
+        return [
+            { tag: "Paste button", change: sheet => mouseClick(part(sheet, "addSheetPaste")) },
+            { tag: "menu's Paste", change: sheet => {
+                const menu = findChild(sheet.contentItem, "addSheetMenu")
+                menu.openAtCursor()
+                tryCompare(menu, "opened", true)
+                mouseClick(findChild(menu.contentItem, "editPaste"))
+            } },
+            { tag: "typing", change: sheet => keyClick(Qt.Key_X) }
+        ]
+    }
+    function test_errorGoesWithTheTextItWasAbout(data) {
+        const sheet = openSheet(false)
+        submit(sheet, "hello there")
+        const error = part(sheet, "addSheetError")
+        tryCompare(error, "text", "This is not a VPN link")
+        TestHooks.setClipboard("vless://abc@127.0.0.1:1#K")
+        part(sheet, "addSheetField").forceActiveFocus()
+        data.change(sheet)
+        compare(error.text, "")
+        verify(!error.visible)
+    }
+
     function test_pasteTakesTheClipboardTrimmed_data() {
         return [
             { tag: "blank lines around", clipboard: "\n\n  vless://abc@127.0.0.1:1#K  \n\n",

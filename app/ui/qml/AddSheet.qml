@@ -38,8 +38,6 @@ Popup {
         const clip = App.clipboardText()
         if (clip !== "") {
             field.text = clip.trim()
-            // The message was about the text that is gone.
-            error = ""
         }
     }
 
@@ -205,7 +203,7 @@ Popup {
                     // Keys and configurations must reach the controller exactly as typed.
                     inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                     font.family: sheet.json ? App.monoFamily : Qt.application.font.family
-                    font.pixelSize: sheet.json ? 13 : 14  // 12.5 rounded: pixel sizes are whole
+                    font.pixelSize: Brand.textSize(sheet.json ? 12.5 : 14)
                     color: Brand.text
                     placeholderText: sheet.json ? "{ \"outbounds\": [ … ] }"
                                                 : Brand.tr("https://... или vless://...",
@@ -214,6 +212,8 @@ Popup {
                     background: null
                     // Cut and Copy from the menu act on the selection the menu's focus would clear.
                     persistentSelection: true
+                    // A message about the add was about the text as it was then.
+                    onTextChanged: sheet.error = ""
                     // Links and configurations need no tab characters: Tab moves on to the buttons.
                     Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
                     Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
@@ -264,27 +264,43 @@ Popup {
         }
 
         // A QR code instead of text: an image on the clipboard, or an image file.
+        component QrButton: PushButton {
+            id: qrButton
+            property string iconName
+            flat: true
+            enabled: !sheet.busy
+            contentItem: Row {
+                spacing: 8
+                Icon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: qrButton.iconName
+                    size: 20
+                    color: label.color
+                    Accessible.ignored: true
+                }
+                Label {
+                    id: label
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qrButton.text
+                    font: qrButton.font
+                    color: qrButton.enabled ? Brand.text : Brand.alpha(Brand.text, 0.38)
+                }
+            }
+        }
         RowLayout {
             Layout.fillWidth: true
             Layout.topMargin: 10
             visible: !sheet.json
             spacing: 4
-            Icon {
-                name: "qr_code"
-                size: 20
-                Accessible.ignored: true
-            }
-            PushButton {
+            QrButton {
                 objectName: "addSheetQrClipboard"
-                flat: true
-                enabled: !sheet.busy
+                iconName: "qr_code"
                 text: Brand.tr("QR из буфера", "QR from clipboard")
                 onClicked: sheet.addQr(App.qrFromClipboard())
             }
-            PushButton {
+            QrButton {
                 objectName: "addSheetQrFile"
-                flat: true
-                enabled: !sheet.busy
+                iconName: "image"
                 text: Brand.tr("QR из файла…", "QR from a file…")
                 onClicked: imageDialog.open()
             }

@@ -70,13 +70,12 @@ Rectangle {
             font.pixelSize: Brand.textSize(13)
             color: formField.problem !== "" ? Brand.error : Brand.textVariant
         }
-        TextField {
+        BrandTextField {
             id: input
             objectName: formField.field + "Field"
             Layout.fillWidth: true
             text: screen.form[formField.field]
-            font.family: formField.mono ? App.monoFamily : font.family
-            selectByMouse: true
+            font.family: formField.mono ? App.monoFamily : Qt.application.font.family
             Accessible.name: formField.label
             onTextEdited: entry.set(formField.field, text)
             onAccepted: entry.save()

@@ -29,10 +29,9 @@ BrandDialog {
             onResult(text)
     }
 
-    TextField {
+    BrandTextField {
         id: field
         objectName: "editField"
         width: parent.width
-        selectByMouse: true
     }
 }
