@@ -24,6 +24,7 @@
 #include "services/store/storage.h"
 #include "support/fake_engine.h"
 #include "support/local_http_server.h"
+#include "text/json_util.h"
 #include "ui/app_state.h"
 #include "ui/qr_code.h"
 
@@ -36,16 +37,32 @@ std::string serverLink(const std::string& name, int port) {
     return "ss://YWVzLTI1Ni1nY206cGFzcw@127.0.0.1:" + std::to_string(port) + "#" + name;
 }
 
-// The two subscriptions, served by the local server at `base`.
+// The subscriptions, served by the local server at `base`: "Folded" with two servers, "Nothing
+// yet" with none, "Sealed" whose seller hides its servers' settings, "Configs" with a server
+// given as a JSON configuration.
 std::string subscriptions(const std::string& base) {
     // Ordinary literals: moc misreads "//" inside a raw string as a comment.
-    return "[{\"id\":\"collapsed001\",\"url\":\"" + base +
-           "/a\",\"name\":\"Folded\",\"upload\":0,\"download\":0,\"total\":0,"
-           "\"servers\":[{\"name\":\"Oslo\",\"link\":\"" +
-           serverLink("Oslo", 8388) + "\"},{\"name\":\"Riga\",\"link\":\"" +
-           serverLink("Riga", 8389) + "\"}]},{\"id\":\"empty0000001\",\"url\":\"" + base +
-           "/b\",\"name\":\"Nothing yet\",\"upload\":0,\"download\":0,\"total\":0,"
-           "\"servers\":[]}]";
+    auto list = zelvan::Json::parse(
+        "[{\"id\":\"collapsed001\",\"url\":\"" + base +
+        "/a\",\"name\":\"Folded\",\"upload\":0,\"download\":0,\"total\":0,"
+        "\"servers\":[{\"name\":\"Oslo\",\"link\":\"" +
+        serverLink("Oslo", 8388) + "\"},{\"name\":\"Riga\",\"link\":\"" + serverLink("Riga", 8389) +
+        "\"}]},{\"id\":\"empty0000001\",\"url\":\"" + base +
+        "/b\",\"name\":\"Nothing yet\",\"upload\":0,\"download\":0,\"total\":0,"
+        "\"servers\":[]}]");
+    list.push_back({{"id", "sealed000001"},
+                    {"url", base + "/c"},
+                    {"name", "Sealed"},
+                    {"lockedLink", true},
+                    {"servers", {{{"name", "Vienna"}, {"link", serverLink("Vienna", 8390)}}}}});
+    const std::string config =
+        R"({"outbounds":[{"protocol":"socks","tag":"proxy","settings":{"servers":[)"
+        R"({"address":"127.0.0.1","port":1080}]}}]})";
+    list.push_back({{"id", "config000001"},
+                    {"url", base + "/d"},
+                    {"name", "Configs"},
+                    {"servers", {{{"name", "Lisbon"}, {"json", config}}}}});
+    return list.dump();
 }
 
 }  // namespace

@@ -47,4 +47,19 @@ TestCase {
         mouseClick(channel)
         compare(TestHooks.openedUrls, [App.telegramChannel])
     }
+
+    // Only what can be pressed takes the focus, in the order drawn.
+    function test_keyboardWalksThePressableRows() {
+        const screen = createTemporaryObject(screenComponent, testCase)
+        const window = screen.Window.window
+        findChild(screen, "backButton").forceActiveFocus(Qt.TabFocusReason)
+        const walked = [window.activeFocusItem.objectName]
+        for (let i = 0; i < 3; ++i) {
+            keyClick(Qt.Key_Tab)
+            walked.push(window.activeFocusItem.objectName)
+        }
+        compare(walked, ["backButton", "channelRow", "licensesRow", "hwidRow"])
+        keyClick(Qt.Key_Tab)
+        compare(window.activeFocusItem.objectName, "backButton")
+    }
 }

@@ -92,6 +92,42 @@ TestCase {
         verify(!shown(screen, "fingerprintChoice"))
     }
 
+    // Tab walks the fields the choices show, in the order drawn, and skips the hidden ones; the
+    // focused field is scrolled into view, and Return in a field saves.
+    function test_keyboardWalksTheShownFields_data() {
+        return [
+            { tag: "VLESS over TCP with TLS", protocol: "vless",
+              walk: ["backButton", "protocolChoice", "nameField", "addressField", "portField",
+                     "secretField", "networkChoice", "securityChoice", "flowChoice", "sniField",
+                     "fingerprintChoice", "alpnField", "saveButton"] },
+            { tag: "Shadowsocks", protocol: "ss",
+              walk: ["backButton", "protocolChoice", "nameField", "addressField", "portField",
+                     "secretField", "methodChoice", "saveButton"] }
+        ]
+    }
+    function test_keyboardWalksTheShownFields(data) {
+        const screen = openScreen()
+        screen.height = 420
+        if (data.protocol !== "vless")
+            choose(screen, "protocol", data.protocol)
+        const window = screen.Window.window
+        findChild(screen, "backButton").forceActiveFocus(Qt.TabFocusReason)
+        const walked = [window.activeFocusItem.objectName]
+        for (let i = 1; i < data.walk.length; ++i) {
+            keyClick(Qt.Key_Tab)
+            const item = window.activeFocusItem
+            walked.push(item.objectName)
+            const top = item.mapToItem(screen, 0, 0).y
+            verify(top >= 0 && top + item.height <= screen.height, item.objectName + " is in view")
+        }
+        compare(walked, data.walk)
+
+        // Return in a field saves: an empty form shows its problems.
+        findChild(screen, "addressField").forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        verify(findChild(screen, "addressProblem").visible)
+    }
+
     function test_saveShowsEachProblemUnderItsField_data() {
         return [
             { tag: "empty form", set: {},

@@ -77,10 +77,12 @@ Rectangle {
             }
             SettingsRow {
                 title: Brand.tr("Версия приложения", "App version")
+                pressable: false
                 value: App.version
             }
             SettingsRow {
                 objectName: "coreVersionRow"
+                pressable: false
                 title: Brand.tr("Версия Xray", "Xray version")
                 value: Info.coreVersion !== "" ? Info.coreVersion : "…"
             }
@@ -109,11 +111,13 @@ Rectangle {
             }
             SettingsRow {
                 objectName: "osRow"
+                pressable: false
                 title: Brand.tr("Система", "OS")
                 subtitle: Info.osName
             }
             SettingsRow {
                 objectName: "modelRow"
+                pressable: false
                 title: Brand.tr("Модель", "Model")
                 subtitle: Info.model
             }

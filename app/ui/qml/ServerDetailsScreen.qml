@@ -305,27 +305,13 @@ Rectangle {
                     Heading {
                         text: Brand.tr("Данные JSON", "JSON data")
                     }
-                    ToolButton {
-                        id: copyJson
+                    IconButton {
                         objectName: "copyJsonButton"
                         Layout.topMargin: 10
-                        Keys.onReturnPressed: clicked()
-                        Keys.onEnterPressed: clicked()
-                        FocusRing {
-                            shown: copyJson.visualFocus
-                            anchors.margins: 2
-                            radius: width / 2
-                        }
-                        contentItem: Icon {
-                            name: "content_copy"
-                            size: 20
-                            color: Brand.primary
-                        }
-                        Accessible.name: Brand.tr("Скопировать", "Copy")
-                        ToolTip.visible: hovered
-                        ToolTip.text: Brand.tr("Скопировать", "Copy")
-                        ToolTip.delay: 600
-                        onClicked: screen.copy(details.prettyJson, Brand.tr("JSON скопирован", "JSON copied"))
+                        name: Brand.tr("Скопировать", "Copy")
+                        iconName: "content_copy"
+                        iconColor: Brand.primary
+                        onTriggered: screen.copy(details.prettyJson, Brand.tr("JSON скопирован", "JSON copied"))
                     }
                 }
                 Card {

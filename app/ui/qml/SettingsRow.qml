@@ -18,15 +18,18 @@ AbstractButton {
     property string iconName
     // Drawn on the left instead of an icon (the about row's logo).
     property Component leading: null
+    // False for a row that only shows a fact: neither pressed nor reached by Tab.
+    property bool pressable: true
     signal toggled(bool on)
 
     Layout.fillWidth: true
     implicitHeight: Math.max(56, content.implicitHeight + 20)
     leftPadding: 16
     rightPadding: 16
-    hoverEnabled: true
-    focusPolicy: Qt.StrongFocus
-    Accessible.role: isSwitch ? Accessible.CheckBox : Accessible.Button
+    hoverEnabled: pressable
+    focusPolicy: pressable ? Qt.StrongFocus : Qt.NoFocus
+    Accessible.role: !pressable ? Accessible.StaticText
+                                : isSwitch ? Accessible.CheckBox : Accessible.Button
     Accessible.name: title
     Accessible.description: value !== "" ? value : subtitle
     Accessible.checkable: isSwitch
@@ -41,7 +44,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: 12
-        color: row.pressed ? Brand.alpha(Brand.primary, 0.14)
+        color: row.pressable && row.pressed ? Brand.alpha(Brand.primary, 0.14)
                            : row.hovered ? Brand.alpha(Brand.primary, 0.07) : "transparent"
         FocusRing {
             shown: row.visualFocus
