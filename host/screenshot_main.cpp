@@ -3,9 +3,12 @@
 // background refreshes are off and the engine is a stand-in that only reports what it is told.
 #include <QApplication>
 #include <QCoro/QCoroTimer>
+#include <QDeadlineTimer>
 #include <QDebug>
+#include <QKeyEvent>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <functional>
@@ -140,12 +143,33 @@ void openAddSheet(QObject* root, bool json, bool withError) {
     QMetaObject::invokeMethod(popup, "add");
 }
 
+// Presses Tab in the window until the keyboard's focus is on an item named `target`, as a user
+// walking the window would; gives up after a screenful of stops. The keys reach only an active
+// window, which a display without a window manager activates only when asked.
+void tabTo(QQuickWindow* window, const QString& target) {
+    window->requestActivate();
+    QDeadlineTimer activation(2000);
+    while (!window->isActive() && !activation.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    for (int step = 0; step < 40; ++step) {
+        const QQuickItem* focused = window->activeFocusItem();
+        if (focused != nullptr && focused->objectName() == target) {
+            return;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &press);
+        QCoreApplication::sendEvent(window, &release);
+    }
+}
+
 int usage() {
     std::cerr << "Usage: zelvan-screenshot --data-dir DIR --out FILE.png "
                  "[--scene idle|connecting|connected|pinging|message|catalog|add|add-error|"
                  "add-json|add-json-error|settings|settings-all|routing|logs|language|reset|"
                  "manual[-…]|details-fields[-json]|details-json|details-locked|info|licenses|"
-                 "license-text] "
+                 "license-text|delete|focus|focus-manual] "
                  "[--settle MS]\n";
     return 2;
 }
@@ -229,7 +253,7 @@ int main(int argc, char** argv) {
         } else if (scene == "settings" || scene == "logs" || scene == "language" ||
                    scene == "reset") {
             QMetaObject::invokeMethod(window.window(), "openSettings");
-        } else if (scene.startsWith("manual")) {
+        } else if (scene.startsWith("manual") || scene == "focus-manual") {
             QMetaObject::invokeMethod(window.window(), "openManualEntry");
         } else if (scene.startsWith("details")) {
             // The sample data's servers: a share link, a JSON server, a locked one.
@@ -248,7 +272,20 @@ int main(int argc, char** argv) {
             if (screen == nullptr) {
                 return;
             }
-            if (scene == "info" || scene == "licenses" || scene == "license-text") {
+            if (scene == "delete") {
+                // The first subscription's menu chose "Delete subscription".
+                screen->setProperty("menuTarget", QVariantMap{{"subId", "nordic000001"},
+                                                              {"name", "Nordic Premium"},
+                                                              {"renewUrl", ""},
+                                                              {"supportLink", ""}});
+                if (auto* dialog = screen->property("deleteDialog").value<QObject*>()) {
+                    QMetaObject::invokeMethod(dialog, "open");
+                }
+            } else if (scene == "focus") {
+                tabTo(window.window(), "serverRow");
+            } else if (scene == "focus-manual") {
+                tabTo(window.window(), "addressField");
+            } else if (scene == "info" || scene == "licenses" || scene == "license-text") {
                 QMetaObject::invokeMethod(screen, "aboutRequested");
                 if (scene != "info") {
                     afterTransitions(window.window(), [&window, &scene] {

@@ -129,6 +129,11 @@ run_all() {
         shoot "license-text-$lang-dark" "$lang" dark subs license-text
         shoot "settings-language-$lang-light" "$lang" light subs language
         shoot "settings-reset-$lang-dark" "$lang" dark subs reset
+        shoot "delete-$lang-dark" "$lang" dark subs delete
+        shoot "delete-$lang-light" "$lang" light subs delete
+        shoot "focus-$lang-dark" "$lang" dark subs focus
+        shoot "focus-$lang-light" "$lang" light subs focus
+        shoot "focus-manual-$lang-light" "$lang" light subs focus-manual
     done
 }
 
