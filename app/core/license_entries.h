@@ -12,7 +12,8 @@ struct LicenseEntry {
     // The licence's name, a line break, and where the source or the licence can be found.
     std::string text;
     // The licence's SPDX identifier ("LicenseRef-…" for one SPDX does not list); entries under
-    // the same licence share its one full text.
+    // the same licence share its one full text, unless the build has the library's own
+    // copyright file (a vcpkg build).
     std::string spdx;
     // Names the entry's own copyright lines, or, in a vcpkg build, its library's copyright file.
     std::string noticeKey;
