@@ -1,8 +1,8 @@
-# The licence texts of a vcpkg build, read from a small installed tree (tests/licenses/vcpkg)
-# whose copyright files name their port.
+# The licence texts of a vcpkg build: app/ui/license_texts.cmake configured against a small
+# installed tree (tests/licenses/vcpkg) whose copyright files name their port.
 # cmake -DSOURCE_DIR=<project> -DWORK_DIR=<scratch folder> -P vcpkg_license_texts_test.cmake
 #
-# With -DCASE=<name> it runs one configuration that must fail (see the end of the file).
+# With -DCASE=<name> it runs one of the configurations that must fail.
 cmake_minimum_required(VERSION 3.25)
 
 set(fixture ${SOURCE_DIR}/tests/licenses/vcpkg)
@@ -19,16 +19,22 @@ function(port_file out_var port)
     set(${out_var} "${text}" PARENT_SCOPE)
 endfunction()
 
-# Builds the texts as the program's build does, from a tree and an Xray licence file.
+# Configures the licence texts as the program's build does, against a vcpkg tree and an Xray
+# licence file; the resource list that would go into the program lands in resource_files.
 macro(build_texts installed xray_license)
     set(VCPKG_INSTALLED_DIR ${installed})
     set(VCPKG_TARGET_TRIPLET x64-windows)
     set(ZELVAN_XRAY_LICENSE ${xray_license})
+    set(PROJECT_SOURCE_DIR ${SOURCE_DIR})
+    set(CMAKE_CURRENT_BINARY_DIR ${WORK_DIR})
     set(license_out ${WORK_DIR}/licenses)
-    set(license_resources)
-    include(${SOURCE_DIR}/cmake/LicenseResources.cmake)
-    include(${SOURCE_DIR}/cmake/VcpkgLicenseTexts.cmake)
+    include(${SOURCE_DIR}/app/ui/license_texts.cmake)
 endmacro()
+
+function(qt_add_resources target name)
+    cmake_parse_arguments(ARG "" "PREFIX;BASE" "OPTIONS;FILES" ${ARGN})
+    set(resource_files ${ARG_FILES} PARENT_SCOPE)
+endfunction()
 
 if(CASE STREQUAL "missing-port")
     # A tree without the libpng port: the manifest lost it, or this is not vcpkg's tree.
@@ -115,9 +121,21 @@ file(READ ${license_out}/MPL-2.0.txt mpl)
 file(READ ${fixture}/xray/LICENSE xray)
 expect_equal("MPL-2.0.txt" "${mpl}" "${xray}")
 
-# Everything written is in the list of resources, and nothing else.
+# Everything written goes into the program, and nothing else.
 file(GLOB_RECURSE written LIST_DIRECTORIES false ${license_out}/*)
 list(SORT written)
-set(listed ${license_resources})
-list(SORT listed)
-expect_equal("resources" "${listed}" "${written}")
+list(SORT resource_files)
+expect_equal("resources" "${resource_files}" "${written}")
+
+# Every entry of the Windows list has its text: its library's file, or its copyright lines.
+file(READ ${SOURCE_DIR}/app/core/license_entries.cpp entries)
+string(REGEX MATCHALL "\"[a-z0-9-]+\",?[ \t\n]*(true)?}" keys "${entries}")
+if(NOT keys)
+    message(SEND_ERROR "found no entries in license_entries.cpp")
+endif()
+foreach(key IN LISTS keys)
+    string(REGEX REPLACE "^\"([a-z0-9-]+)\".*$" "\\1" key "${key}")
+    if(NOT EXISTS ${license_out}/packages/${key}.txt AND NOT EXISTS ${license_out}/notices/${key}.txt)
+        message(SEND_ERROR "no text for the entry ${key}")
+    endif()
+endforeach()
