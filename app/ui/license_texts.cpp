@@ -82,7 +82,16 @@ QString licenseText(const LicenseEntry& entry) {
         QStringLiteral(":/licenses/%1.txt").arg(QString::fromStdString(entry.spdx)));
 }
 
+QString licensePackageText(const LicenseEntry& entry) {
+    return resourceText(
+        QStringLiteral(":/licenses/packages/%1.txt").arg(QString::fromStdString(entry.noticeKey)));
+}
+
 QString licenseDocument(const LicenseEntry& entry) {
+    const QString packageText = licensePackageText(entry);
+    if (!packageText.isEmpty()) {
+        return reflowLicenseText(packageText.trimmed());
+    }
     return licenseNotice(entry) + QStringLiteral("\n\n") + reflowLicenseText(licenseText(entry));
 }
 

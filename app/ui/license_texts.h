@@ -12,7 +12,10 @@ namespace zelvan::ui {
 QString licenseNotice(const LicenseEntry& entry);
 // The whole licence, opening with its name.
 QString licenseText(const LicenseEntry& entry);
-// What the licence page shows for an entry: its copyright lines, then the licence reflowed.
+// The copyright file the entry's library comes with, whole (a vcpkg build), or nothing.
+QString licensePackageText(const LicenseEntry& entry);
+// What the licence page shows for an entry, reflowed: its library's copyright file where the
+// build has it, otherwise its copyright lines, then the licence.
 QString licenseDocument(const LicenseEntry& entry);
 
 // Joins the lines that a licence file broke at about 80 columns into paragraphs, so the text

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringList>
 #include <map>
 #include <string>
@@ -13,7 +14,9 @@
 namespace zelvan::ui {
 namespace {
 
-// What the first lines of each entry's licence must say; a new entry needs its line here.
+// What the first lines of each entry's licence must say where it has a licence text of its own
+// (on Linux every entry, in a vcpkg build those vcpkg does not build); a new entry needs its line
+// here.
 const std::map<std::string, std::string> kLicenseOpenings = {
     {"Xray-core", "Mozilla Public License Version 2.0"},
     {"Share-link converter", "MIT License"},
@@ -30,31 +33,58 @@ QString firstLines(const QString& text, int count) {
     return text.section(QLatin1Char('\n'), 0, count - 1);
 }
 
+// An entry shown with its copyright lines and the licence it names.
+void expectNoticeAndLicence(const LicenseEntry& entry) {
+    const auto opening = kLicenseOpenings.find(entry.package);
+    ASSERT_NE(opening, kLicenseOpenings.end()) << "no expected licence for this entry";
+
+    const QString text = licenseText(entry);
+    EXPECT_GT(text.size(), 500) << "not a whole licence";
+    EXPECT_TRUE(firstLines(text, 3).contains(QString::fromStdString(opening->second)))
+        << firstLines(text, 3).toStdString();
+    // The licence the list names is the one the text is.
+    const std::string listed = entry.text.substr(0, entry.text.find('\n'));
+    EXPECT_TRUE(firstLines(text, 3).contains(QString::fromStdString(listed).section(' ', 0, 0),
+                                             Qt::CaseInsensitive))
+        << listed;
+
+    const QString notice = licenseNotice(entry);
+    ASSERT_FALSE(notice.isEmpty());
+    for (const QString& line : notice.split(QLatin1Char('\n'))) {
+        EXPECT_TRUE(line.startsWith(QStringLiteral("Copyright "))) << line.toStdString();
+    }
+    EXPECT_EQ(licenseDocument(entry), notice + QStringLiteral("\n\n") + reflowLicenseText(text));
+}
+
 TEST(LicenseTextsTest, EveryEntryHasItsCopyrightLinesAndTheLicenceItNames) {
-    EXPECT_EQ(licenseEntries().size(), kLicenseOpenings.size());
     for (const LicenseEntry& entry : licenseEntries()) {
         SCOPED_TRACE(entry.package);
-        const auto opening = kLicenseOpenings.find(entry.package);
-        ASSERT_NE(opening, kLicenseOpenings.end()) << "no expected licence for this entry";
-
-        const QString text = licenseText(entry);
-        EXPECT_GT(text.size(), 500) << "not a whole licence";
-        EXPECT_TRUE(firstLines(text, 3).contains(QString::fromStdString(opening->second)))
-            << firstLines(text, 3).toStdString();
-        // The licence the list names is the one the text is.
-        const std::string listed = entry.text.substr(0, entry.text.find('\n'));
-        EXPECT_TRUE(firstLines(text, 3).contains(QString::fromStdString(listed).section(' ', 0, 0),
-                                                 Qt::CaseInsensitive))
-            << listed;
-
-        const QString notice = licenseNotice(entry);
-        ASSERT_FALSE(notice.isEmpty());
-        for (const QString& line : notice.split(QLatin1Char('\n'))) {
-            EXPECT_TRUE(line.startsWith(QStringLiteral("Copyright "))) << line.toStdString();
+        const QString packageText = licensePackageText(entry);
+        if (packageText.isEmpty()) {
+            expectNoticeAndLicence(entry);
+        } else {
+            // A vcpkg build: the library's own copyright file, whole.
+            EXPECT_GT(packageText.size(), 500) << "not a whole licence";
+            EXPECT_EQ(licenseDocument(entry), reflowLicenseText(packageText.trimmed()));
         }
-        EXPECT_EQ(licenseDocument(entry),
-                  notice + QStringLiteral("\n\n") + reflowLicenseText(text));
     }
+}
+
+// A vcpkg port's copyright file (the fixture of FreeType's: several licences joined under their
+// file names) is shown whole, reflowed like any licence.
+TEST(LicenseTextsTest, AnEntryWithItsLibrarysCopyrightFileShowsThatFileWhole) {
+    const LicenseEntry entry{"Test package", "MIT License\nhttps://example.org/", "MIT",
+                             "test-package"};
+    QFile file(QStringLiteral(ZELVAN_LICENSE_PACKAGE_FIXTURE));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString onDisk = QString::fromUtf8(file.readAll());
+
+    EXPECT_EQ(licensePackageText(entry), onDisk);
+    const QString document = licenseDocument(entry);
+    EXPECT_EQ(document, reflowLicenseText(onDisk.trimmed()));
+    EXPECT_TRUE(document.startsWith(QStringLiteral("LICENSE.TXT:\n"))) << document.toStdString();
+    EXPECT_TRUE(document.contains(QStringLiteral("\nFTL.TXT:\n")));
+    EXPECT_TRUE(document.contains(QStringLiteral("\nGPLv2.TXT:\n")));
 }
 
 TEST(LicenseTextsTest, OneLicenceTextServesEveryEntryUnderIt) {
@@ -70,6 +100,9 @@ TEST(LicenseTextsTest, OneLicenceTextServesEveryEntryUnderIt) {
     };
     const LicenseEntry qcoro = named("QCoro");
     const LicenseEntry json = named("JSON for Modern C++ (nlohmann/json)");
+    if (!licensePackageText(qcoro).isEmpty()) {
+        GTEST_SKIP() << "a vcpkg build: each library comes with its own file";
+    }
     EXPECT_EQ(licenseText(qcoro), licenseText(json));
     EXPECT_NE(licenseNotice(qcoro), licenseNotice(json));
     EXPECT_TRUE(licenseNotice(json).contains(QStringLiteral("Niels Lohmann")));

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 namespace zelvan {
 namespace {
@@ -26,7 +28,9 @@ TEST(LicenseEntriesTest, CoreConverterAndDriverComeFirstWithTheirTexts) {
 
 TEST(LicenseEntriesTest, EveryEntryIsOneLicenceLineAndOneAddressLine) {
     std::set<std::string> packages;
-    for (const LicenseEntry& entry : licenseEntries()) {
+    std::set<std::string> keys;
+    for (const LicenseEntry& entry : licenseEntriesFor(true)) {
+        EXPECT_TRUE(keys.insert(entry.noticeKey).second) << "key used twice: " << entry.noticeKey;
         EXPECT_TRUE(packages.insert(entry.package).second) << "listed twice: " << entry.package;
         const auto lineBreak = entry.text.find('\n');
         ASSERT_NE(lineBreak, std::string::npos) << entry.package;
@@ -34,6 +38,36 @@ TEST(LicenseEntriesTest, EveryEntryIsOneLicenceLineAndOneAddressLine) {
         EXPECT_EQ(entry.text.find('\n', lineBreak + 1), std::string::npos) << entry.package;
         EXPECT_EQ(entry.text.compare(lineBreak + 1, 8, "https://"), 0) << entry.package;
     }
+}
+
+std::vector<std::string> packagesOf(const std::vector<LicenseEntry>& entries) {
+    std::vector<std::string> packages;
+    for (const LicenseEntry& entry : entries) {
+        packages.push_back(entry.package);
+    }
+    return packages;
+}
+
+// Debian's Qt links these from the system; the Windows package carries them beside Qt (vcpkg
+// builds them for Qt's features), and C++/WinRT is compiled into the program.
+TEST(LicenseEntriesTest, TheWindowsPackageAddsWhatLinuxTakesFromTheSystem) {
+    const std::vector<std::string> linuxPackages = packagesOf(licenseEntriesFor(false));
+    const std::vector<std::string> windowsPackages = packagesOf(licenseEntriesFor(true));
+    const auto lists = [](const std::vector<std::string>& packages, const char* package) {
+        return std::find(packages.begin(), packages.end(), package) != packages.end();
+    };
+    for (const char* package : {"C++/WinRT", "OpenSSL", "PCRE2", "double-conversion", "zlib",
+                                "libpng", "FreeType", "bzip2", "Brotli"}) {
+        EXPECT_TRUE(lists(windowsPackages, package)) << package;
+        EXPECT_FALSE(lists(linuxPackages, package)) << package;
+    }
+    for (const char* package : {"Xray-core", "Qt 6", "libsodium", "ZXing-C++"}) {
+        EXPECT_TRUE(lists(windowsPackages, package)) << package;
+        EXPECT_TRUE(lists(linuxPackages, package)) << package;
+    }
+    // This build lists what its own package ships.
+    const std::vector<std::string> built = packagesOf(licenseEntries());
+    EXPECT_TRUE(built == linuxPackages || built == windowsPackages);
 }
 
 }  // namespace
