@@ -1,5 +1,7 @@
 #include "core/license_entries.h"
 
+#include "build_config.h"
+
 namespace zelvan {
 namespace {
 
@@ -46,13 +48,6 @@ const std::vector<LicenseEntry>& allEntries() {
     return entries;
 }
 
-// The Windows package carries what the Linux one takes from the system.
-#ifdef _WIN32
-constexpr bool kWindowsBuild = true;
-#else
-constexpr bool kWindowsBuild = false;
-#endif
-
 }  // namespace
 
 std::vector<LicenseEntry> licenseEntriesFor(bool windows) {
@@ -66,7 +61,7 @@ std::vector<LicenseEntry> licenseEntriesFor(bool windows) {
 }
 
 const std::vector<LicenseEntry>& licenseEntries() {
-    static const std::vector<LicenseEntry> entries = licenseEntriesFor(kWindowsBuild);
+    static const std::vector<LicenseEntry> entries = licenseEntriesFor(ZELVAN_WINDOWS_PACKAGE);
     return entries;
 }
 
