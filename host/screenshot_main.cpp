@@ -167,7 +167,7 @@ void tabTo(QQuickWindow* window, const QString& target) {
 int usage() {
     std::cerr << "Usage: zelvan-screenshot --data-dir DIR --out FILE.png "
                  "[--scene idle|connecting|connected|pinging|message|catalog|add|add-error|"
-                 "add-json|add-json-error|settings|settings-all|routing|logs|language|reset|"
+                 "add-json|add-json-error|settings|settings-all|routing|logs|language|edit|reset|"
                  "manual[-…]|details-fields[-json]|details-json|details-locked|info|licenses|"
                  "license-text|delete|focus|focus-manual] "
                  "[--settle MS]\n";
@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
             zelvan::detach(showEverySetting(controller), "settings: ");
             QMetaObject::invokeMethod(window.window(), "openSettings");
         } else if (scene == "settings" || scene == "logs" || scene == "language" ||
-                   scene == "reset") {
+                   scene == "edit" || scene == "reset") {
             QMetaObject::invokeMethod(window.window(), "openSettings");
         } else if (scene.startsWith("manual") || scene == "focus-manual") {
             QMetaObject::invokeMethod(window.window(), "openManualEntry");
@@ -313,8 +313,10 @@ int main(int argc, char** argv) {
                 QMetaObject::invokeMethod(screen, "routingRequested");
             } else if (scene == "logs") {
                 QMetaObject::invokeMethod(screen, "showLogs");
-            } else if (scene == "language") {
-                QObject* row = screen->findChild<QObject*>("languageRow");
+            } else if (scene == "language" || scene == "edit") {
+                // A choice, and a text editor.
+                QObject* row =
+                    screen->findChild<QObject*>(scene == "language" ? "languageRow" : "dnsRow");
                 if (row != nullptr) {
                     QMetaObject::invokeMethod(row, "clicked");
                 }

@@ -129,6 +129,7 @@ run_all() {
         shoot "license-text-$lang-dark" "$lang" dark subs license-text
         shoot "settings-language-$lang-light" "$lang" light subs language
         shoot "settings-reset-$lang-dark" "$lang" dark subs reset
+        shoot "settings-edit-$lang-light" "$lang" light subs edit
         shoot "delete-$lang-dark" "$lang" dark subs delete
         shoot "delete-$lang-light" "$lang" light subs delete
         shoot "focus-$lang-dark" "$lang" dark subs focus
