@@ -155,6 +155,8 @@ TestCase {
             const expected = data.problems[field] || ""
             compare(label.visible, expected !== "", field)
             compare(label.text, expected, field)
+            // The field's own border says so too.
+            compare(findChild(screen, field + "Field").failed, expected !== "", field)
         }
         verify(!screen.entry.busy)
         compare(closes.count, 0)

@@ -6,6 +6,8 @@ import QtQuick.Controls
 // there either way).
 TextField {
     id: field
+    // The text was refused: the border takes the error colour.
+    property bool failed: false
     selectByMouse: true
     color: Brand.text
     placeholderTextColor: Brand.alpha(Brand.textVariant, 0.7)
@@ -19,6 +21,7 @@ TextField {
         radius: 12
         color: Brand.surfaceContainer
         border.width: field.activeFocus ? 2 : 1
-        border.color: field.activeFocus ? Brand.primary : Brand.outlineVariant
+        border.color: field.failed ? Brand.error
+                                   : field.activeFocus ? Brand.primary : Brand.outlineVariant
     }
 }

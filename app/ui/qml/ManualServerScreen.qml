@@ -76,7 +76,9 @@ Rectangle {
             Layout.fillWidth: true
             text: screen.form[formField.field]
             font.family: formField.mono ? App.monoFamily : Qt.application.font.family
+            failed: formField.problem !== ""
             Accessible.name: formField.label
+            Accessible.description: formField.problem
             onTextEdited: entry.set(formField.field, text)
             onAccepted: entry.save()
         }
