@@ -73,7 +73,7 @@ TEST(LicenseTextsTest, EveryEntryHasItsCopyrightLinesAndTheLicenceItNames) {
 // A vcpkg port's copyright file (the fixture of FreeType's: several licences joined under their
 // file names) is shown whole, reflowed like any licence.
 TEST(LicenseTextsTest, AnEntryWithItsLibrarysCopyrightFileShowsThatFileWhole) {
-    const LicenseEntry entry{"Test package", "MIT License\nhttps://example.org/", "MIT",
+    const LicenseEntry entry{"Test package", "MIT License\nhttps://package.example.invalid/", "MIT",
                              "test-package"};
     QFile file(QStringLiteral(ZELVAN_LICENSE_PACKAGE_FIXTURE));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
