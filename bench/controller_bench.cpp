@@ -10,7 +10,6 @@
 
 #include "services/controller/app_controller.h"
 #include "support/local_http_server.h"
-#include "support/message_log.h"
 #include "support/run_task.h"
 #include "text/base64.h"
 
@@ -82,7 +81,7 @@ void BM_AddSubscription5000(benchmark::State& state) {
         QTemporaryDir folder;
         std::unique_ptr<AppController> controller = makeController(folder.path());
         state.ResumeTiming();
-        const bool added = runTask(controller->addSubscriptionUrl(server.url("/sub")));
+        const bool added = runTask(controller->addSubscriptionUrl(server.url("/sub"))).ok;
         if (!added || controller->subscriptions().at(0).servers.size() != kServers) {
             state.SkipWithError("the subscription was not added");
             break;
@@ -98,17 +97,14 @@ void BM_RefreshSubscription5000(benchmark::State& state) {
     LocalHttpServer server([&](const auto&) { return HttpResponse::ok(bodies[turn % 2]); });
     QTemporaryDir folder;
     std::unique_ptr<AppController> controller = makeController(folder.path());
-    if (!runTask(controller->addSubscriptionUrl(server.url("/sub")))) {
+    if (!runTask(controller->addSubscriptionUrl(server.url("/sub"))).ok) {
         state.SkipWithError("the subscription was not added");
         return;
     }
     const std::string id = controller->subscriptions().at(0).id;
-    zelvan::testing::MessageLog shown;
-    shown.watch(*controller);
     for (auto _ : state) {
         ++turn;
-        runTask(controller->refresh(id));
-        if (!shown.take() || shown.lastOk() != true) {
+        if (!runTask(controller->refresh(id)).ok) {
             state.SkipWithError("the refresh failed");
             break;
         }

@@ -27,6 +27,7 @@
 #include "sample_links.h"
 #include "services/controller/app_controller.h"
 #include "services/store/storage.h"
+#include "support/fake_engine.h"
 #include "ui/app_state.h"
 #include "ui/connection_view_model.h"
 #include "ui/home_view_model.h"
@@ -59,6 +60,7 @@ struct Fixture {
     std::unique_ptr<AppController> controller;
     std::unique_ptr<AppState> state;
     std::unique_ptr<ConnectionViewModel> connection;
+    zelvan::testing::FakeEngine* engine = nullptr;
     std::unique_ptr<HomeViewModel> home;
     int structuralChanges = 0;
     int rowUpdates = 0;
@@ -90,6 +92,13 @@ struct Fixture {
         AppController::Options options;
         options.dataFolder = folder.path().toStdString();
         options.backgroundRefresh = false;
+        options.engineFactory = [this](zelvan::VpnEngine::StatusCallback report,
+                                       zelvan::VpnEngine::SettingsSource settings) {
+            auto made = std::make_unique<zelvan::testing::FakeEngine>(std::move(report),
+                                                                      std::move(settings));
+            engine = made.get();
+            return made;
+        };
         controller = std::make_unique<AppController>(std::move(options));
         QCoro::waitFor(controller->init());
         state = std::make_unique<AppState>(*controller);
@@ -108,7 +117,12 @@ struct Fixture {
         QObject::connect(model, &HomeRowsModel::rowsMoved, structural);
         QObject::connect(model, &HomeRowsModel::layoutChanged, structural);
         QObject::connect(model, &HomeRowsModel::dataChanged, [this] { ++rowUpdates; });
-        tick();  // the change to "connected" itself is not a tick
+        // The change to "connected" itself is not a tick.
+        const zelvan::Outcome connected = QCoro::waitFor(controller->connectTunnel());
+        if (!connected.ok || engine == nullptr) {
+            abortWith("the tunnel did not connect");
+        }
+        tick();
     }
 
     void tick() {
@@ -121,7 +135,7 @@ struct Fixture {
         status.duration = duration;
         status.downloadSpeed = 1'000'000 + (ticks * 7919) % 500'000;
         status.uploadSpeed = 20'000 + (ticks * 104'729) % 9'000;
-        controller->connection().onEngineStatus(status);
+        engine->report(status);
     }
 
     // Starts counting for one measured run.
@@ -134,7 +148,7 @@ struct Fixture {
         if (structuralChanges != 0 || rowUpdates != 0) {
             abortWith("a status tick changed the list (reset, insertion, removal, move or row)");
         }
-        if (connection->duration() != QString::fromStdString(controller->status().duration)) {
+        if (connection->duration() != QString::fromStdString(controller->traffic().duration)) {
             abortWith("the last tick did not reach the connection's view-model");
         }
         bench.counters["servers"] = kSubscriptions * kServersEach;

@@ -149,6 +149,37 @@ void seed(const QString& folder, int servers) {
     store.writeNow(zelvan::store_keys::kSelected, "benchsub0|0");
 }
 
+// The real engine for the probes; a tunnel that is up at once and reports the ticks the bench
+// gives it, so "idle connected" measures the window, not a core.
+class BenchEngine : public zelvan::VpnEngine {
+public:
+    BenchEngine(StatusCallback report, SettingsSource settings)
+        : report_(report),
+          real_(zelvan::DesktopEngine::factory(zelvan::DesktopEngine::optionsFromEnvironment())(
+              std::move(report), std::move(settings))) {}
+
+    QCoro::Task<> init() override { return real_->init(); }
+    QCoro::Task<bool> connectTunnel(zelvan::ServerItem, std::string) override {
+        zelvan::CoreStatus up;
+        up.state = zelvan::ConnectionState::Connected;
+        tick(up);
+        co_return true;
+    }
+    QCoro::Task<> disconnectTunnel() override { co_return; }
+    QCoro::Task<std::int64_t> ping(zelvan::ServerItem server) override {
+        return real_->ping(std::move(server));
+    }
+    void cancelPings() override { real_->cancelPings(); }
+    QCoro::Task<std::string> coreVersion() override { return real_->coreVersion(); }
+    std::string logs() const override { return real_->logs(); }
+
+    void tick(const zelvan::CoreStatus& status) { report_(status); }
+
+private:
+    StatusCallback report_;
+    std::unique_ptr<zelvan::VpnEngine> real_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,8 +224,13 @@ int main(int argc, char** argv) {
     options.dataFolder = root.filePath("data").toStdString();
     options.backgroundRefresh = false;
     options.pushPolling = false;
-    options.engineFactory =
-        zelvan::DesktopEngine::factory(zelvan::DesktopEngine::optionsFromEnvironment());
+    BenchEngine* tunnel = nullptr;
+    options.engineFactory = [&tunnel](zelvan::VpnEngine::StatusCallback report,
+                                      zelvan::VpnEngine::SettingsSource settings) {
+        auto made = std::make_unique<BenchEngine>(std::move(report), std::move(settings));
+        tunnel = made.get();
+        return made;
+    };
     AppController controller(std::move(options));
     zelvan::ui::AppState state(controller);
     zelvan::ui::AppState::setInstance(&state);
@@ -225,7 +261,7 @@ int main(int argc, char** argv) {
     {
         zelvan::CoreStatus status;
         status.state = zelvan::ConnectionState::Connected;
-        controller.connection().onEngineStatus(status);
+        QCoro::waitFor(controller.connectTunnel());
         spin(1500);  // the change to "connected" animates; the ticks that follow must not
         int second = 0;
         QTimer ticker;
@@ -234,7 +270,7 @@ int main(int argc, char** argv) {
             status.duration = "00:00:" + std::to_string(10 + second % 50);
             status.downloadSpeed = 1000 + second * 7;
             status.uploadSpeed = 100 + second * 3;
-            controller.connection().onEngineStatus(status);
+            tunnel->tick(status);
         });
         ticker.start(1000);
         const int framesBefore = frames;
@@ -243,7 +279,7 @@ int main(int argc, char** argv) {
         std::printf("idle connected   %5.2f %% of a core over %.0f s, %.1f frames/s\n",
                     meter.percent(), meter.wallUsed(), (frames - framesBefore) / meter.wallUsed());
         ticker.stop();
-        controller.connection().onEngineStatus(zelvan::CoreStatus{});
+        QCoro::waitFor(controller.disconnectTunnel());
         spin(1000);
     }
 

@@ -1,5 +1,6 @@
 #include "cli/command.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -9,31 +10,31 @@
 #include "services/engine/core_log_file.h"
 #include "services/engine/desktop_engine.h"
 #include "services/provider/platform_settings.h"
+#include "text/file_path.h"
 #include "text/text.h"
 
 namespace zelvan::cli {
+namespace {
 
-Context::Context(std::vector<std::string> args, std::filesystem::path dataFolder, Io io)
-    : args_(std::move(args)), dataFolder_(std::move(dataFolder)), io_(std::move(io)) {}
+// The logs of this many runs of the tool are kept, this one's among them.
+constexpr int kCliLogsKept = 5;
+
+}  // namespace
+
+Context::Context(std::vector<std::string> args, std::filesystem::path dataFolder, Io io,
+                 bool readOnly)
+    : args_(std::move(args)),
+      dataFolder_(std::move(dataFolder)),
+      io_(std::move(io)),
+      readOnly_(readOnly) {}
 
 Context::Context(std::vector<std::string> args, AppController& windowController, Io io)
     : args_(std::move(args)),
       dataFolder_(windowController.store().folder()),
       io_(std::move(io)),
-      windowController_(&windowController) {
-    listen(windowController);
-}
+      windowController_(&windowController) {}
 
-Context::~Context() {
-    QObject::disconnect(listening_);
-}
-
-void Context::listen(AppController& controller) {
-    listening_ = QObject::connect(
-        &controller, &AppController::message, [this](const QString& message, bool ok) {
-            messages_.push_back({text::printable(message.toStdString()), ok});
-        });
-}
+Context::~Context() = default;
 
 QCoro::Task<AppController*> Context::controller() {
     if (windowController_ != nullptr) {
@@ -42,10 +43,11 @@ QCoro::Task<AppController*> Context::controller() {
     if (!ownController_) {
         AppController::Options options;
         options.dataFolder = dataFolder_;
+        options.readOnly = readOnly_;
         DesktopEngine::Options engine = DesktopEngine::optionsFromEnvironment();
-        // The window keeps core.log; the tool's cores log beside it, so neither run cuts the
-        // other's log short.
-        engine.logFile = std::make_shared<CoreLogFile>(defaultLogFolder() + "/core-cli.log");
+        // The window keeps core.log; each run of the tool logs beside it to a file of its own,
+        // so a running connect's lines are never cut short by a later command's.
+        engine.logFile = CoreLogFile::forThisRun(defaultLogFolder(), "core-cli", kCliLogsKept);
         options.engineFactory = DesktopEngine::factory(std::move(engine));
         // One command, then the process ends: it connects, refreshes and measures only when
         // asked to, and awaits no push messages.
@@ -53,9 +55,10 @@ QCoro::Task<AppController*> Context::controller() {
         options.pushPolling = false;
         options.autoConnect = false;
         options.measureAdded = false;
-        options.platformFactory = platformFactory(PlatformSettings::fromEnvironment());
+        if (!readOnly_) {
+            options.platformFactory = platformFactory(PlatformSettings::fromEnvironment());
+        }
         ownController_ = std::make_unique<AppController>(std::move(options));
-        listen(*ownController_);
         co_await ownController_->init();
     }
     co_return ownController_.get();
@@ -73,8 +76,14 @@ int Context::fail(const std::string& message, int status) {
     return status;
 }
 
-std::vector<Message> Context::takeMessages() {
-    return std::exchange(messages_, {});
+int Context::report(const Outcome& outcome) {
+    if (!outcome.ok) {
+        return fail(outcome.text);
+    }
+    if (!outcome.text.empty()) {
+        io_.out << text::printable(outcome.text) << "\n";
+    }
+    return kOk;
 }
 
 const std::vector<Command>& commands() {
@@ -185,17 +194,35 @@ ServerItem readServer(Context& context, const ParsedArgs& args) {
     return ServerItem("", text::trim(source == "-" ? readInput(context, "-") : source));
 }
 
-std::string readInput(Context& context, const std::string& path) {
-    if (path == "-") {
-        return context.input();
-    }
-    std::ifstream file(path, std::ios::binary);
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream file(pathFromUtf8(path), std::ios::binary);
     if (!file) {
         throw std::runtime_error("cannot read " + path);
     }
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+}  // namespace
+
+std::string readInput(Context& context, const std::string& path) {
+    return path == "-" ? context.input() : readFile(path);
+}
+
+std::optional<std::string> inlineFileArgument(std::vector<std::string>& args) {
+    const auto option = std::find(args.begin(), args.end(), "--json");
+    if (option == args.end() || option + 1 == args.end() || option[1] == "-") {
+        return std::nullopt;
+    }
+    if (std::find(args.begin(), args.end(), "-") != args.end()) {
+        throw std::runtime_error("give --json FILE or standard input (-), not both");
+    }
+    std::string content = readFile(option[1]);
+    option[1] = "-";
+    return content;
 }
 
 int fail(const std::string& message, int status) {

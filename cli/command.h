@@ -39,18 +39,14 @@ struct Io {
     std::function<std::string()> input;
 };
 
-// A user message the controller gave while the command ran.
-struct Message {
-    std::string text;
-    bool ok = false;
-};
-
 // What a command gets: its arguments (after the command name), its input and output, and the
 // controller: its own, made and initialised on first use over the chosen data folder, or the
 // window's.
 class Context {
 public:
-    Context(std::vector<std::string> args, std::filesystem::path dataFolder, Io io);
+    // `readOnly`: the command only reads, holds no lock, and so may write or make nothing.
+    Context(std::vector<std::string> args, std::filesystem::path dataFolder, Io io,
+            bool readOnly = false);
     Context(std::vector<std::string> args, AppController& windowController, Io io);
     ~Context();
 
@@ -67,20 +63,18 @@ public:
 
     // Writes "zelvan-cli: " and the message to the error output and returns `status`.
     int fail(const std::string& message, int status = kFailed);
-    // The user messages the controller gave since the last call, oldest first.
-    std::vector<Message> takeMessages();
+    // Prints an operation's outcome, a success to the output and a failure through fail();
+    // returns the exit status it stands for.
+    int report(const Outcome& outcome);
 
 private:
-    void listen(AppController& controller);
-
     std::vector<std::string> args_;
     std::filesystem::path dataFolder_;
     Io io_;
+    bool readOnly_ = false;
     std::optional<std::string> input_;
     std::unique_ptr<AppController> ownController_;
     AppController* windowController_ = nullptr;
-    std::vector<Message> messages_;
-    QMetaObject::Connection listening_;
 };
 
 // Arguments split into positional ones and "--name value" options.
@@ -95,6 +89,13 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, const std::set<std::s
 
 // The whole of a file, or of standard input for "-". Throws std::runtime_error.
 std::string readInput(Context& context, const std::string& path);
+
+// A file named on the command line (--json FILE) is this process's to read, relative to its own
+// working folder and with its own rights, also when the window carries the command out: reads
+// it, puts "-" in its place and returns its content, to go as standard input. Absent when no file
+// is named. Throws std::runtime_error for a file that cannot be read, or when standard input is
+// asked for too.
+std::optional<std::string> inlineFileArgument(std::vector<std::string>& args);
 
 // The server a command works on: a link given as the only positional argument ("-" reads it
 // from standard input), or a JSON configuration read from the file of --json. Throws

@@ -21,11 +21,13 @@ void requestStop(int) {
     stopRequested = 1;
 }
 
-std::string statusLine(const CoreStatus& status) {
-    std::string line = connectionStateText(status.state);
-    if (status.connected()) {
-        line += "  " + status.duration + "  up " + formatBytes(status.uploadSpeed) + "/s  down " +
-                formatBytes(status.downloadSpeed) + "/s";
+std::string statusLine(const AppController& controller) {
+    const TunnelState& tunnel = controller.tunnel();
+    std::string line = tunnelStateName(tunnel);
+    if (std::holds_alternative<tunnel::Connected>(tunnel)) {
+        const CoreStatus& traffic = controller.traffic();
+        line += "  " + traffic.duration + "  up " + formatBytes(traffic.uploadSpeed) + "/s  down " +
+                formatBytes(traffic.downloadSpeed) + "/s";
     }
     return line;
 }
@@ -35,19 +37,15 @@ DesktopEngine* desktopEngine(AppController& controller) {
     return dynamic_cast<DesktopEngine*>(&controller.engine());
 }
 
-// The last message of the command, or `otherwise`.
-std::string lastMessage(std::vector<Message> messages, std::string otherwise) {
-    return messages.empty() ? std::move(otherwise) : std::move(messages.back().text);
-}
-
-// Where the core's own lines are, for a failure whose cause they tell.
-std::string withLogPath(std::string message, AppController& controller) {
+// A failure's cause, and where the core's own lines are when they tell more.
+std::string failureText(const TunnelFailure& failure, AppController& controller) {
     const DesktopEngine* engine = desktopEngine(controller);
     const QString path = engine != nullptr ? engine->logFilePath() : QString();
-    if (path.isEmpty()) {
-        return message;
+    if (!failure.logsHelp() || path.isEmpty()) {
+        return failure.cause;
     }
-    return message + " (the core's log: " + QDir::toNativeSeparators(path).toStdString() + ")";
+    return failure.cause + " (the core's log: " + QDir::toNativeSeparators(path).toStdString() +
+           ")";
 }
 
 QCoro::Task<int> connectCommand(Context& context) {
@@ -70,22 +68,23 @@ QCoro::Task<int> connectCommand(Context& context) {
         }
     });
     watchStop.start(100);
-    co_await controller->connectTunnel();
+    const Outcome outcome = co_await controller->connectTunnel();
     watchStop.stop();
-    const std::vector<Message> messages = context.takeMessages();
     if (stopRequested != 0) {
         co_await controller->disconnectTunnel();
-        context.out() << statusLine(controller->status()) << std::endl;
+        context.out() << statusLine(*controller) << std::endl;
         co_return kOk;
     }
-    if (!controller->status().active()) {
-        co_return context.fail(
-            withLogPath(lastMessage(messages, "the connection ended at once"), *controller));
+    if (const auto* error = std::get_if<tunnel::Error>(&controller->tunnel())) {
+        co_return context.fail(failureText(error->failure, *controller));
     }
-    for (const Message& message : messages) {
-        context.err() << message.text << "\n";  // a warning, such as an expired subscription
+    if (!outcome.ok) {
+        co_return context.fail(outcome.text);
     }
-    context.out() << statusLine(controller->status()) << std::endl;
+    if (!outcome.text.empty()) {
+        context.err() << outcome.text << "\n";  // a warning, such as an expired subscription
+    }
+    context.out() << statusLine(*controller) << std::endl;
     if (context.inWindow()) {
         // The window keeps the tunnel; it is ended there (or with the tray).
         context.out() << "The window keeps the connection.\n";
@@ -97,22 +96,20 @@ QCoro::Task<int> connectCommand(Context& context) {
     QTimer poll;
     int ticks = 0;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (stopRequested != 0 || !controller->status().active()) {
+        if (stopRequested != 0 || !tunnelActive(controller->tunnel())) {
             loop.quit();
         } else if (++ticks % 10 == 0) {
-            context.out() << statusLine(controller->status()) << std::endl;
+            context.out() << statusLine(*controller) << std::endl;
         }
     });
     poll.start(100);
     loop.exec();
 
-    if (stopRequested == 0) {
-        co_return context.fail(withLogPath(
-            "the core stopped: " + lastMessage(context.takeMessages(), "it gave no reason"),
-            *controller));
+    if (const auto* error = std::get_if<tunnel::Error>(&controller->tunnel())) {
+        co_return context.fail(failureText(error->failure, *controller));
     }
     co_await controller->disconnectTunnel();
-    context.out() << statusLine(controller->status()) << std::endl;
+    context.out() << statusLine(*controller) << std::endl;
     co_return kOk;
 }
 

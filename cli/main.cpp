@@ -65,15 +65,18 @@ QCoro::Task<int> runAsOwner(const zelvan::cli::Command& command, std::vector<std
     using Clock = std::chrono::steady_clock;
     const QString socket = zelvan::data_folder::socketPath(dataFolder);
     zelvan::ForwardedCommand forwarded;
+    // Standard input goes along only when the command reads it; a file named on the command
+    // line goes in its place.
+    std::optional<std::string> input = zelvan::cli::inlineFileArgument(args);
+    if (!input && std::find(args.begin(), args.end(), "-") != args.end()) {
+        input = terminal().input();
+    }
+    if (input) {
+        forwarded.input = QByteArray::fromStdString(*input);
+    }
     forwarded.commandLine.append(QString::fromStdString(command.name));
     for (const std::string& arg : args) {
         forwarded.commandLine.append(QString::fromStdString(arg));
-    }
-    // Standard input goes along only when the command reads it.
-    std::optional<std::string> input;
-    if (std::find(args.begin(), args.end(), "-") != args.end()) {
-        input = terminal().input();
-        forwarded.input = QByteArray::fromStdString(*input);
     }
     zelvan::DataFolderLock lock(dataFolder);
     const Clock::time_point deadline = Clock::now() + ownerWait();
@@ -145,7 +148,8 @@ QCoro::Task<int> run(std::vector<std::string> argv) {
             command->access == zelvan::cli::Access::Tunnel) {
             co_return co_await runAsOwner(*command, std::move(args), dataFolder);
         }
-        zelvan::cli::Context context(std::move(args), dataFolder, terminal());
+        zelvan::cli::Context context(std::move(args), dataFolder, terminal(),
+                                     command->access == zelvan::cli::Access::Reads);
         const int status = co_await command->run(context);
         co_await zelvan::NextLoopTurn{};
         co_return status;

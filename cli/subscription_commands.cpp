@@ -12,27 +12,8 @@
 namespace zelvan::cli {
 namespace {
 
-// Prints the controller's messages of this command: a success to standard output, a failure to
-// standard error. Returns whether there was a failure among them.
-bool printMessages(Context& context, const std::vector<Message>& messages) {
-    bool failed = false;
-    for (const Message& message : messages) {
-        if (message.ok) {
-            context.out() << message.text << "\n";
-        } else {
-            context.fail(message.text);
-            failed = true;
-        }
-    }
-    return failed;
-}
-
-bool reportMessages(Context& context) {
-    return printMessages(context, context.takeMessages());
-}
-
-// Failures that are no message of the controller's (an unreadable store, say) end the command
-// with their text instead of escaping it.
+// Failures that are no outcome of an operation (an unreadable store, say) end the command with
+// their text instead of escaping it.
 std::function<QCoro::Task<int>(Context&)> guarded(QCoro::Task<int> (*body)(Context&)) {
     return [body](Context& context) -> QCoro::Task<int> {
         try {
@@ -53,13 +34,11 @@ QCoro::Task<int> addCommand(Context& context) {
     }
     const std::string input = args[0] == "-" ? readInput(context, "-") : args[0];
     AppController* controller = co_await context.controller();
-    const bool added = co_await controller->addFromText(input);
-    const std::vector<Message> messages = context.takeMessages();
-    if (messages.empty()) {
+    const Outcome outcome = co_await controller->addFromText(input);
+    if (outcome.text.empty()) {
         co_return context.fail("nothing to add");  // a blank text
     }
-    const bool failed = printMessages(context, messages);
-    co_return added && !failed ? kOk : kFailed;
+    co_return context.report(outcome);
 }
 
 QCoro::Task<int> removeCommand(Context& context) {
@@ -109,8 +88,8 @@ QCoro::Task<int> refreshCommand(Context& context) {
     }
     bool anyFailed = false;
     for (const std::string& id : ids) {
-        co_await controller->refresh(id);
-        anyFailed = reportMessages(context) || anyFailed;
+        const Outcome outcome = co_await controller->refresh(id);
+        anyFailed = context.report(outcome) != kOk || anyFailed;
     }
     co_return anyFailed ? kFailed : kOk;
 }

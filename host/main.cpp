@@ -136,14 +136,9 @@ constexpr std::chrono::seconds kDisconnectLimit{10};
 // A command of zelvan-cli waits this long for the window to finish loading.
 constexpr std::chrono::seconds kCommandReadyLimit{60};
 
-QCoro::Task<> disconnectThenWake(zelvan::AppController* controller, std::shared_ptr<bool> done,
+QCoro::Task<> quitTunnelThenWake(zelvan::AppController* controller, std::shared_ptr<bool> done,
                                  QPointer<QEventLoop> loop) {
-    try {
-        co_await controller->disconnectTunnel();
-    } catch (...) {
-        qWarning().noquote() << "disconnect:"
-                             << QString::fromStdString(zelvan::errorText(std::current_exception()));
-    }
+    co_await controller->quitTunnel();
     *done = true;
     if (loop) {
         loop->quit();
@@ -151,13 +146,15 @@ QCoro::Task<> disconnectThenWake(zelvan::AppController* controller, std::shared_
 }
 
 void disconnectBeforeExit(zelvan::AppController& controller) {
-    if (!controller.status().active()) {
+    const zelvan::TunnelState& tunnel = controller.tunnel();
+    if (std::holds_alternative<zelvan::tunnel::Disconnected>(tunnel) ||
+        std::holds_alternative<zelvan::tunnel::Error>(tunnel)) {
         return;
     }
     const auto done = std::make_shared<bool>(false);
     QEventLoop loop;
     QTimer::singleShot(kDisconnectLimit, &loop, &QEventLoop::quit);
-    zelvan::detach(disconnectThenWake(&controller, done, &loop), "disconnect: ");
+    zelvan::detach(quitTunnelThenWake(&controller, done, &loop), "disconnect: ");
     if (!*done) {
         loop.exec();
     }

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "async/detach.h"
+#include "core/errors.h"
 #include "core/lang.h"
 #include "host/app_window.h"
 #include "services/controller/app_controller.h"
@@ -25,11 +26,40 @@ Q_IMPORT_QML_PLUGIN(Zelvan_UiPlugin)
 
 namespace {
 
-// Connects at once and measures forever, so "pinging" stays on screen.
+// Connects as the scene wants it and measures forever, so "pinging" stays on screen.
 class StillEngine : public zelvan::VpnEngine {
 public:
+    enum class Start { Succeed, Hang, Fail };
+
+    StillEngine(StatusCallback report, Start start) : report_(std::move(report)), start_(start) {}
+
     QCoro::Task<> init() override { co_return; }
-    QCoro::Task<bool> connectTunnel(zelvan::ServerItem, std::string) override { co_return true; }
+    QCoro::Task<bool> connectTunnel(zelvan::ServerItem, std::string) override {
+        if (start_ == Start::Fail) {
+            throw zelvan::MessageError(zelvan::tr("ядро не запустилось (ошибка в конфиге?)",
+                                                  "core did not start (config error?)"));
+        }
+        if (start_ == Start::Hang) {
+            QTimer never;
+            never.setSingleShot(true);
+            never.start(std::chrono::hours(1));
+            co_await never;
+            co_return false;
+        }
+        zelvan::CoreStatus status;
+        status.state = zelvan::ConnectionState::Connected;
+        report_(status);
+        co_return true;
+    }
+    // A running tunnel's report, as the ticker gives it.
+    void reportTraffic() {
+        zelvan::CoreStatus status;
+        status.state = zelvan::ConnectionState::Connected;
+        status.duration = "00:12:34";
+        status.downloadSpeed = 1'572'864;
+        status.uploadSpeed = 18'432;
+        report_(status);
+    }
     QCoro::Task<> disconnectTunnel() override { co_return; }
     QCoro::Task<std::int64_t> ping(zelvan::ServerItem) override {
         QTimer never;
@@ -52,7 +82,18 @@ public:
         }
         return lines + "2026/12/16 11:59:59.001 [Warning] core: Xray 25.3.6 started";
     }
+
+private:
+    StatusCallback report_;
+    Start start_;
 };
+
+QCoro::Task<> reportTrafficOnceConnected(zelvan::AppController& controller, StillEngine*& engine) {
+    co_await controller.connectTunnel();
+    if (engine != nullptr) {
+        engine->reportTraffic();
+    }
+}
 
 // Every optional row of the settings screen shown: fragmentation, Mux, the local proxy with
 // LAN access, and some routing.
@@ -205,9 +246,15 @@ int main(int argc, char** argv) {
     zelvan::AppController::Options options;
     options.dataFolder = dataDir.toStdString();
     options.backgroundRefresh = false;
-    options.engineFactory = [](zelvan::VpnEngine::StatusCallback,
-                               zelvan::VpnEngine::SettingsSource) {
-        return std::make_unique<StillEngine>();
+    const StillEngine::Start start = scene == "connecting"      ? StillEngine::Start::Hang
+                                     : scene == "connect-error" ? StillEngine::Start::Fail
+                                                                : StillEngine::Start::Succeed;
+    StillEngine* still = nullptr;
+    options.engineFactory = [start, &still](zelvan::VpnEngine::StatusCallback report,
+                                            zelvan::VpnEngine::SettingsSource) {
+        auto made = std::make_unique<StillEngine>(std::move(report), start);
+        still = made.get();
+        return made;
     };
     zelvan::AppController controller(std::move(options));
     zelvan::ui::AppState state(controller);
@@ -229,16 +276,10 @@ int main(int argc, char** argv) {
         QApplication::exit(0);
     };
     auto setScene = [&] {
-        zelvan::CoreStatus status;
-        if (scene == "connecting") {
-            status.state = zelvan::ConnectionState::Connecting;
-            controller.connection().onEngineStatus(status);
+        if (scene == "connecting" || scene == "connect-error") {
+            zelvan::detach(controller.connectTunnel(), "connect: ");
         } else if (scene == "connected") {
-            status.state = zelvan::ConnectionState::Connected;
-            status.duration = "00:12:34";
-            status.downloadSpeed = 1'572'864;
-            status.uploadSpeed = 18'432;
-            controller.connection().onEngineStatus(status);
+            zelvan::detach(reportTrafficOnceConnected(controller, still), "connect: ");
         } else if (scene == "pinging") {
             zelvan::detach(controller.pingAll(), "ping: ");
         } else if (scene == "message") {

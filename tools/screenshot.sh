@@ -97,6 +97,8 @@ run_all() {
             shoot "home-wide-$lang-$theme" "$lang" "$theme" subs idle 1400x900
         done
         shoot "connecting-$lang-dark" "$lang" dark subs connecting
+        shoot "connect-error-$lang-dark" "$lang" dark subs connect-error
+        shoot "connect-error-$lang-light" "$lang" light subs connect-error
         shoot "pinging-$lang-dark" "$lang" dark subs pinging
         shoot "message-$lang-light" "$lang" light subs message
         shoot "error-$lang-dark" "$lang" dark broken idle

@@ -10,4 +10,11 @@ namespace zelvan {
 // one line, `prefix` followed by the error's text; it never reaches the event loop.
 void detach(QCoro::Task<> task, std::string prefix);
 
+// The same for work whose result nobody waits for (an outcome the state also shows, say).
+template <typename T>
+void detach(QCoro::Task<T> task, std::string prefix) {
+    auto dropResult = [](QCoro::Task<T> work) -> QCoro::Task<> { co_await std::move(work); };
+    detach(dropResult(std::move(task)), std::move(prefix));
+}
+
 }  // namespace zelvan

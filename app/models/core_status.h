@@ -5,7 +5,7 @@
 
 namespace zelvan {
 
-// Where the tunnel stands.
+// Where the engine's core stands, as the engine reports it.
 enum class ConnectionState { Disconnected, Connecting, Connected };
 
 // "DISCONNECTED", "CONNECTING" or "CONNECTED": the form the command-line tool prints.
@@ -17,6 +17,9 @@ struct CoreStatus {
     std::int64_t uploadSpeed = 0;       // bytes per second, never negative
     std::int64_t downloadSpeed = 0;
     ConnectionState state = ConnectionState::Disconnected;
+    // On a "DISCONNECTED" report of a core that ended by itself: why, for the user (its exit
+    // code, say); "" for a stop that was asked for.
+    std::string endReason;
 
     bool connected() const { return state == ConnectionState::Connected; }
     bool connecting() const { return state == ConnectionState::Connecting; }

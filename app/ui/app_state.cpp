@@ -43,7 +43,6 @@ AppState::AppState(AppController& controller, QObject* parent)
       controller_(controller),
       urlOpener_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     connect(&controller_, &AppController::changed, this, &AppState::sync);
-    connect(&controller_, &AppController::message, this, &AppState::noteMessage);
     // Tests may run without a graphical application.
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         applicationState_ = QGuiApplication::applicationState();
@@ -145,7 +144,17 @@ QCoro::Task<> AppState::runInit() {
 }
 
 QCoro::Task<> AppState::addLink(QString link) {
-    co_await controller_.addFromText(link.toStdString());
+    QPointer<AppState> self(this);
+    const Outcome outcome = co_await controller_.addFromText(link.toStdString());
+    if (self) {
+        tell(outcome);
+    }
+}
+
+void AppState::tell(const Outcome& outcome) {
+    if (!outcome.text.empty()) {
+        emit message(QString::fromStdString(outcome.text), outcome.ok);
+    }
 }
 
 void AppState::receiveLink(const QString& link) {
@@ -189,36 +198,36 @@ void AppState::addFromClipboard() {
 }
 
 QCoro::Task<> AppState::runAddFromClipboard() {
-    co_await controller_.addFromClipboard();
+    QPointer<AppState> self(this);
+    const Outcome outcome = co_await controller_.addFromClipboard();
+    if (self) {
+        tell(outcome);
+    }
 }
 
 void AppState::copyJson() {
     const Subscription* sub = controller_.selectedSub();
     const ServerItem* server = controller_.currentServer();
     if (sub == nullptr || server == nullptr) {
-        controller_.showMessage(zelvan::tr("Сначала выберите сервер", "Select a server first"),
-                                false);
+        tell(Outcome::failed(zelvan::tr("Сначала выберите сервер", "Select a server first")));
         return;
     }
     if (sub->lockedLink || (sub->provider && sub->provider->lock)) {
-        controller_.showMessage(
+        tell(Outcome::failed(
             zelvan::tr("Настройки этого сервера закрыты продавцом — JSON скопировать нельзя",
                        "The seller has hidden this server's settings — the JSON cannot "
-                       "be copied"),
-            false);
+                       "be copied")));
         return;
     }
     const std::optional<std::string> json = controller_.selectedServerJson();
     if (!json) {
-        controller_.showMessage(zelvan::tr("Не удалось собрать JSON этого сервера",
-                                           "Could not build the JSON for this server"),
-                                false);
+        tell(Outcome::failed(zelvan::tr("Не удалось собрать JSON этого сервера",
+                                        "Could not build the JSON for this server")));
         return;
     }
     QGuiApplication::clipboard()->setText(QString::fromStdString(*json));
-    controller_.showMessage(Lang::en() ? "JSON of \"" + server->name + "\" copied"
-                                       : "JSON сервера «" + server->name + "» скопирован",
-                            true);
+    tell(Outcome::done(Lang::en() ? "JSON of \"" + server->name + "\" copied"
+                                  : "JSON сервера «" + server->name + "» скопирован"));
 }
 
 void AppState::finishOnboarding() {
@@ -260,34 +269,23 @@ int AppState::add(const QString& text) {
     return ticket;
 }
 
-void AppState::noteMessage(const QString& text) {
-    for (auto& [ticket, last] : addMessages_) {
-        last = text;
-    }
-}
-
 QCoro::Task<> AppState::runAdd(int ticket, QString text) {
     QPointer<AppState> self(this);
-    addMessages_.emplace(ticket, QString());
-    bool added = false;
-    QString error;
+    Outcome outcome;
     try {
-        added = co_await controller_.addFromText(text.toStdString());
+        outcome = co_await controller_.addFromText(text.toStdString());
     } catch (...) {
-        error = QString::fromStdString(errorText(std::current_exception()));
+        outcome = Outcome::failed(errorText(std::current_exception()));
     }
     if (!self) {
         co_return;
     }
-    // Only a message raised during this add explains it; an older one would mislead.
-    const QString raised = addMessages_.extract(ticket).mapped();
-    if (added) {
-        error.clear();
-    } else if (error.isEmpty()) {
-        error = !raised.isEmpty()
-                    ? raised
-                    : QString::fromStdString(zelvan::tr("Не удалось добавить", "Could not add"));
+    if (!outcome.ok && outcome.text.empty()) {
+        outcome.text = zelvan::tr("Не удалось добавить", "Could not add");
     }
+    tell(outcome);
+    const QString error = outcome.ok ? QString() : QString::fromStdString(outcome.text);
+    const bool added = outcome.ok;
     // Queued: an add that ends at once must not report before the caller holds its ticket.
     QMetaObject::invokeMethod(
         this, [this, ticket, added, error] { emit addFinished(ticket, added, error); },

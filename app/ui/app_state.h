@@ -122,11 +122,10 @@ signals:
     void onboardedChanged();
     void languageChanged();
     void darkChanged();
-    // A message of the window's own (not the controller's, so an add running meanwhile does not
-    // take it for its failure); the Messages view-model shows it with the controller's.
+    // A message of the window's own: what an add, a deep link or a link opened came to. The
+    // Messages view-model shows it with the controller's.
     void message(const QString& text, bool ok);
-    // The outcome of add(ticket): on failure, the message the controller raised while this add
-    // ran, else a general one.
+    // The outcome of add(ticket), also told as message(): on failure, why.
     void addFinished(int ticket, bool added, const QString& error);
 
 private:
@@ -141,9 +140,8 @@ private:
 
     static QVariantMap qrText(const QImage& image);
 
-    // Remembers, for every add still running, the last message the controller raised since
-    // it started: the one that explains a failure.
-    void noteMessage(const QString& text);
+    // Shows an outcome's text, if any, as a message of the window's own.
+    void tell(const Outcome& outcome);
 
     AppController& controller_;
     QStringList pendingLinks_;
@@ -151,7 +149,6 @@ private:
     Qt::ApplicationState applicationState_ = Qt::ApplicationActive;
     UrlOpener urlOpener_;
     int lastTicket_ = 0;
-    std::map<int, QString> addMessages_;
 
     bool ready_ = false;
     QString initError_;

@@ -1,19 +1,36 @@
 #include "ui/connection_view_model.h"
 
-#include "async/detach.h"
 #include "services/controller/app_controller.h"
 #include "ui/view_model_support.h"
 
 namespace zelvan::ui {
+namespace {
+
+ConnectionViewModel::State stateOf(const TunnelState& tunnel) {
+    if (std::holds_alternative<tunnel::Connecting>(tunnel)) {
+        return ConnectionViewModel::Connecting;
+    }
+    if (std::holds_alternative<tunnel::Connected>(tunnel)) {
+        return ConnectionViewModel::Connected;
+    }
+    if (std::holds_alternative<tunnel::Disconnecting>(tunnel)) {
+        return ConnectionViewModel::Disconnecting;
+    }
+    if (std::holds_alternative<tunnel::Error>(tunnel)) {
+        return ConnectionViewModel::Error;
+    }
+    return ConnectionViewModel::Disconnected;
+}
+
+}  // namespace
 
 ConnectionViewModel::ConnectionViewModel(AppController& controller, QObject* parent)
     : QObject(parent), controller_(controller) {
-    connect(&controller_, &AppController::statusChanged, this, &ConnectionViewModel::readStatus);
-    connect(&controller_, &AppController::changed, this, [this] {
-        readStatus();
-        readSelection();
-    });
-    readStatus();
+    connect(&controller_, &AppController::tunnelChanged, this, &ConnectionViewModel::readState);
+    connect(&controller_, &AppController::trafficChanged, this, &ConnectionViewModel::readTraffic);
+    connect(&controller_, &AppController::changed, this, &ConnectionViewModel::readSelection);
+    readState();
+    readTraffic();
     readSelection();
 }
 
@@ -21,17 +38,26 @@ ConnectionViewModel* ConnectionViewModel::create(QQmlEngine*, QJSEngine*) {
     return new ConnectionViewModel(singletonController());
 }
 
-void ConnectionViewModel::readStatus() {
-    const CoreStatus& status = controller_.status();
-    const State state = status.connected()    ? Connected
-                        : status.connecting() ? Connecting
-                                              : Disconnected;
-    if (assign(state_, state)) {
+void ConnectionViewModel::readState() {
+    const TunnelState& tunnel = controller_.tunnel();
+    const auto* error = std::get_if<tunnel::Error>(&tunnel);
+    bool differs = assign(state_, stateOf(tunnel));
+    differs =
+        assign(tunnelServer_, QString::fromStdString(zelvan::tunnelServer(tunnel))) || differs;
+    differs =
+        assign(errorText_, error ? QString::fromStdString(error->failure.cause) : QString()) ||
+        differs;
+    differs = assign(errorHasLogs_, error != nullptr && error->failure.logsHelp()) || differs;
+    if (differs) {
         emit stateChanged();
     }
-    bool differs = assign(duration_, QString::fromStdString(status.duration));
-    differs = assign(uploadSpeed_, static_cast<double>(status.uploadSpeed)) || differs;
-    differs = assign(downloadSpeed_, static_cast<double>(status.downloadSpeed)) || differs;
+}
+
+void ConnectionViewModel::readTraffic() {
+    const CoreStatus& traffic = controller_.traffic();
+    bool differs = assign(duration_, QString::fromStdString(traffic.duration));
+    differs = assign(uploadSpeed_, static_cast<double>(traffic.uploadSpeed)) || differs;
+    differs = assign(downloadSpeed_, static_cast<double>(traffic.downloadSpeed)) || differs;
     if (differs) {
         emit statusChanged();
     }
@@ -51,7 +77,17 @@ void ConnectionViewModel::readSelection() {
 }
 
 void ConnectionViewModel::toggle() {
-    detach(controller_.toggle(), "toggle: ");
+    reportOutcome(this, controller_.toggle(), "toggle: ");
+}
+
+void ConnectionViewModel::dismissError() {
+    if (state_ == Error) {
+        reportOutcome(this, controller_.disconnectTunnel(), "dismiss: ");
+    }
+}
+
+QString ConnectionViewModel::logs() const {
+    return QString::fromStdString(controller_.coreLogs());
 }
 
 }  // namespace zelvan::ui

@@ -137,7 +137,7 @@ void HomeViewModel::cancelPing(const QString& subId) {
 }
 
 void HomeViewModel::refresh(const QString& subId) {
-    detach(controller_.refresh(subId.toStdString()), "refresh: ");
+    reportOutcome(this, controller_.refresh(subId.toStdString()), "refresh: ");
 }
 
 void HomeViewModel::refreshAll() {

@@ -69,6 +69,8 @@ signals:
     void busyChanged();
     void showCatalogChanged();
     void refreshingAllChanged();
+    // The outcome of a request made here: ok for a success, else a failure.
+    void message(const QString& text, bool ok);
 
 private:
     void sync();

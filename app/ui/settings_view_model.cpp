@@ -142,7 +142,7 @@ QCoro::Task<> SettingsViewModel::readCoreVersion() {
 }
 
 void SettingsViewModel::left() {
-    if (!tunnelChanged_ || !controller_.status().active()) {
+    if (!tunnelChanged_ || !tunnelActive(controller_.tunnel())) {
         return;
     }
     setTunnelChanged(false);

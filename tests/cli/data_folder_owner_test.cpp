@@ -2,7 +2,9 @@
 // window; without one, commands that change the data take turns.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -16,6 +18,7 @@
 #include "services/store/data_folder.h"
 #include "services/store/storage.h"
 #include "support/cli_process.h"
+#include "support/local_http_server.h"
 
 namespace zelvan {
 namespace {
@@ -48,14 +51,16 @@ protected:
         }
     }
 
-    std::unique_ptr<QProcess> start(const QString& program, const QStringList& args) {
+    std::unique_ptr<QProcess> start(const QString& program, const QStringList& args,
+                                    const QString& workingFolder = {}) {
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(environment);
+        process->setWorkingDirectory(workingFolder);
         process->start(program, QStringList{"--data-dir", data.path()} + args);
         return process;
     }
 
-    // Runs every process to its end while the event loop turns.
+    // Runs every process to its end while the event loop turns (for servers of the test's own).
     static void finish(const std::vector<QProcess*>& processes) {
         QDeadlineTimer deadline(60000);
         while (!deadline.hasExpired() &&
@@ -63,7 +68,8 @@ protected:
                    return process->state() != QProcess::NotRunning;
                })) {
             for (QProcess* process : processes) {
-                process->waitForFinished(50);
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                process->waitForFinished(20);
             }
         }
     }
@@ -85,7 +91,8 @@ protected:
             if (deadline.hasExpired()) {
                 return false;
             }
-            QThread::msleep(50);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(20);
         }
         return true;
     }
@@ -119,6 +126,67 @@ TEST_F(DataFolderOwnerTest, TheRunningWindowCarriesOutEveryAddition) {
     window->terminate();
     ASSERT_TRUE(window->waitForFinished(15000));
     EXPECT_EQ(storedServerNames(), all);
+}
+
+// A forwarded command answers with its own outcome: what else the window is asked meanwhile (a
+// bad deep link, a connect that fails) is none of its business.
+TEST_F(DataFolderOwnerTest, AForwardedCommandAnswersWithItsOwnOutcome) {
+    testing::LocalHttpServer subscriptions([](const testing::HttpRequest&) {
+        testing::HttpResponse answer =
+            testing::HttpResponse::ok((link("Slow1") + "\n" + link("Slow2")).toStdString());
+        answer.delay = std::chrono::milliseconds(1500);
+        return answer;
+    });
+    // A server to connect to, whose core is missing.
+    Subscription keys;
+    keys.id = "keys00000001";
+    keys.name = "My keys";
+    keys.servers.push_back(ServerItem("Here", link("Here").toStdString()));
+    SecureStore(data.path().toStdString())
+        .writeNow("subscriptions", Subscription::encodeList({keys}));
+
+    window = start(ZELVAN_WINDOW_PATH, {});
+    const QString socket = data_folder::socketPath(data.path().toStdString());
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(socket); }, 20000))
+        << window->readAllStandardError().toStdString();
+
+    auto add = start(ZELVAN_CLI_PATH, {"add", QString::fromStdString(subscriptions.url("/sub"))});
+    ASSERT_TRUE(waitFor([&] { return !subscriptions.requests().empty(); }, 20000));
+    auto badLink = start(ZELVAN_WINDOW_PATH, {"zelvan://add/nonsense"});
+    auto connect = start(ZELVAN_CLI_PATH, {"connect"});
+    finish({add.get(), badLink.get(), connect.get()});
+
+    EXPECT_EQ(connect->exitCode(), 1);
+    const std::string connectError = connect->readAllStandardError().toStdString();
+    EXPECT_NE(connectError.find("VPN core not found"), std::string::npos) << connectError;
+    EXPECT_EQ(add->exitCode(), 0);
+    EXPECT_EQ(add->readAllStandardOutput().toStdString(), "Subscription added: 2 servers\n");
+    EXPECT_EQ(add->readAllStandardError().toStdString(), "");
+}
+
+// A file named on the command line is the tool's: its working folder, its rights, even when the
+// window carries the command out.
+TEST_F(DataFolderOwnerTest, TheToolReadsTheFilesItIsGiven) {
+    window = start(ZELVAN_WINDOW_PATH, {});
+    const QString socket = data_folder::socketPath(data.path().toStdString());
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(socket); }, 20000))
+        << window->readAllStandardError().toStdString();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir(elsewhere.path()).mkpath("rel"));
+    QFile config(elsewhere.filePath("rel/server.json"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(R"({"outbounds":[{"protocol":"freedom"}]})");
+    config.close();
+
+    auto ping = start(ZELVAN_CLI_PATH, {"ping", "--json", "rel/server.json"}, elsewhere.path());
+    auto missing = start(ZELVAN_CLI_PATH, {"ping", "--json", "rel/none.json"}, elsewhere.path());
+    finish({ping.get(), missing.get()});
+    // The window probed it: without a core, no answer.
+    EXPECT_EQ(ping->readAllStandardOutput().toStdString(), "-1\n");
+    EXPECT_EQ(ping->readAllStandardError().toStdString(), "");
+    EXPECT_EQ(missing->exitCode(), 1);
+    EXPECT_EQ(missing->readAllStandardError().toStdString(),
+              "zelvan-cli: cannot read rel/none.json\n");
 }
 
 TEST_F(DataFolderOwnerTest, WithoutAWindowCommandsTakeTurns) {

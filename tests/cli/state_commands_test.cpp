@@ -1,6 +1,8 @@
 // zelvan-cli run as a real process over a temporary data folder.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "models/app_settings.h"
@@ -59,6 +61,23 @@ TEST_F(CliTest, BadSettingChangesNothing) {
         EXPECT_TRUE(run.err.starts_with("zelvan-cli: ")) << run.err;
     }
     EXPECT_EQ(store().readNow("settings"), before);
+}
+
+// Reading commands hold no lock, so they make nothing: not the folder, not the device identity
+// (which only an owner of the folder may make), not a backup of an unreadable list.
+TEST_F(CliTest, ReadingCommandsWriteNothing) {
+    const QString fresh = temp.filePath("fresh");
+    for (const QStringList& args : {QStringList{"list"}, QStringList{"json"}}) {
+        testing::runCli(fresh, args);
+        EXPECT_FALSE(QFileInfo::exists(fresh)) << args.join(' ').toStdString();
+    }
+
+    store().writeNow("subscriptions", "[{broken");
+    const QStringList before = QDir(temp.path()).entryList(QDir::Files | QDir::Hidden);
+    CliRun listed = cli({"list"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), before);
+    EXPECT_EQ(store().readNow("device_sk"), std::nullopt);
 }
 
 TEST_F(CliTest, ListsAndSelectsServers) {

@@ -79,7 +79,7 @@ TEST_F(SubscriptionEndToEnd, AddMeasureAndRestart) {
            "?type=tcp&security=none#Dead\n";
 
     std::unique_ptr<AppController> app = controller();
-    ASSERT_TRUE(runTask(app->addFromText(web.url("/sub"))));
+    ASSERT_TRUE(runTask(app->addFromText(web.url("/sub"))).ok);
     ASSERT_EQ(app->subscriptions().size(), 1u);
     // Adding measures the new servers by itself; a second run would leave the first one's probes
     // running past the end of the test.

@@ -328,22 +328,25 @@ TEST_F(HomeRowsTest, StatusTicksTouchNoRowAndLayoutChangesUpdateInPlace) {
     QSignalSpy status(&connection, &ConnectionViewModel::statusChanged);
     QSignalSpy state(&connection, &ConnectionViewModel::stateChanged);
 
+    QCoro::waitFor(controller_->connectTunnel());
+    EXPECT_EQ(state.count(), 2);  // connecting, connected
+    EXPECT_EQ(connection.state(), ConnectionViewModel::Connected);
+    view.clear();
     CoreStatus tick;
     tick.state = ConnectionState::Connected;
     for (int second = 1; second <= 5; ++second) {
         tick.duration = "00:00:0" + std::to_string(second);
         tick.downloadSpeed = 1000 * second;
-        controller_->connection().onEngineStatus(tick);
+        engine_->report(tick);
     }
     EXPECT_EQ(view.changes.size(), 0u);
     EXPECT_EQ(view.inserted + view.removed + view.moved + view.resets, 0);
     EXPECT_EQ(status.count(), 5);
-    EXPECT_EQ(state.count(), 1);  // only the first report changed the state
-    EXPECT_EQ(connection.state(), ConnectionViewModel::Connected);
+    EXPECT_EQ(state.count(), 2);  // ticks are no change of state
     EXPECT_EQ(connection.duration(), "00:00:05");
 
     // Selecting while connected would reconnect.
-    controller_->connection().onEngineStatus(CoreStatus{});
+    QCoro::waitFor(controller_->disconnectTunnel());
     EXPECT_EQ(connection.state(), ConnectionViewModel::Disconnected);
     QCoro::waitFor(controller_->select("sub1", 1));
     ASSERT_EQ(view.changes.size(), 2u);

@@ -42,15 +42,17 @@ AppController::AppController(Options options, QObject* parent)
                              emit serverPingChanged(QString::fromStdString(subscriptionId), index);
                          }
                      });
-    QObject::connect(&connection_, &Connection::statusChanged, this, [this] {
-        // A status report leaves the lists as they are: listeners may skip rebuilding them.
+    // The tunnel leaves the lists as they are: only its own listeners hear of it.
+    QObject::connect(&connection_, &Connection::stateChanged, this, [this] {
         if (!disposed_) {
-            emit statusChanged();
-            emit changed();
+            emit tunnelChanged();
         }
     });
-    QObject::connect(&connection_, &Connection::message, this,
-                     [this](const std::string& text, bool ok) { showMessage(text, ok); });
+    QObject::connect(&connection_, &Connection::trafficChanged, this, [this] {
+        if (!disposed_) {
+            emit trafficChanged();
+        }
+    });
     if (!options_.deviceFacts) {
         options_.deviceFacts = readDeviceFacts;
     }
@@ -86,24 +88,27 @@ QCoro::Task<> AppController::init() {
     const std::optional<std::string> storedSettings = co_await store_.read(store_keys::kSettings);
     std::string settingsError;
     settings_ = AppSettings::decode(storedSettings, &settingsError);
-    if (!settingsError.empty()) {
+    if (!settingsError.empty() && !options_.readOnly) {
         co_await backUpUnreadable(store_, store_keys::kSettings, *storedSettings, settingsError);
     }
     Lang::setCurrent(settings_.language);
 
-    // The identity comes first: every download carries its hardware id.
-    crypto_ = std::make_unique<CryptoService>(store_);
-    co_await crypto_->init();
-    if (options_.platformFactory) {
+    // The identity comes first: every download carries its hardware id. It is made only by an
+    // owner of the folder, so two processes never make two.
+    if (!options_.readOnly) {
+        crypto_ = std::make_unique<CryptoService>(store_);
+        co_await crypto_->init();
+    }
+    if (options_.platformFactory && crypto_) {
         api_ = options_.platformFactory(store_, deviceInfo_, *crypto_);
         co_await api_->init();
     } else {
         qCDebug(lcPlatform) << "none; seller metadata, locked links and push messages are off";
     }
-    subs_ = std::make_unique<SubscriptionService>(deviceInfo_, crypto_->hwid(),
-                                                  options_.subscriptionOptions);
+    subs_ =
+        std::make_unique<SubscriptionService>(deviceInfo_, hwid(), options_.subscriptionOptions);
 
-    co_await list_.load();
+    co_await list_.load(options_.readOnly);
     co_await view_.load(!list_.empty());
 
     if (api_) {
@@ -177,7 +182,8 @@ std::optional<Connection::Target> AppController::connectTarget() const {
 }
 
 QCoro::Task<> AppController::select(std::string subscriptionId, std::int64_t index) {
-    const bool wasConnected = status().connected();
+    // A tunnel still being set up takes the new selection when it next connects.
+    const bool wasConnected = std::holds_alternative<tunnel::Connected>(tunnel());
     list_.select(std::move(subscriptionId), index);
     // The list itself is unchanged: only the selection is written.
     co_await list_.saveSelection();
@@ -202,7 +208,7 @@ QCoro::Task<std::optional<std::string>> AppController::updateSettings(AppSetting
     settings_ = std::move(next);
     Lang::setCurrent(settings_.language);
     notifyListeners();
-    if (reconnect && status().active()) {
+    if (reconnect) {
         co_await connection_.reconnect();
     }
     co_return std::nullopt;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/describe/device_description.h"
+#include "core/outcome.h"
 #include "models/app_settings.h"
 #include "models/core_status.h"
 #include "models/push_message.h"
@@ -55,6 +56,10 @@ public:
         // Own the data folder for the controller's whole life (the window): start-up waits until
         // no command-line client holds it.
         bool holdDataFolder = false;
+        // Only read the store: nothing is written or made, not even the device identity, and no
+        // platform is asked (zelvan-cli's reading commands, which hold no lock). hwid() is ""
+        // then.
+        bool readOnly = false;
         // Makes the engine on first use; without one, connecting fails with a clear message
         // and nothing is measured.
         EngineFactory engineFactory;
@@ -114,8 +119,10 @@ public:
     const std::set<std::string>& refreshingIds() const { return refreshingIds_; }
     // In the order they were collapsed, which is the order they are stored in.
     const std::vector<std::string>& collapsedIds() const { return view_.collapsedIds(); }
-    const CoreStatus& status() const { return connection_.status(); }
-    Connection& connection() { return connection_; }
+    // Where the tunnel stands, with its server, its start or its failure.
+    const TunnelState& tunnel() const { return connection_.state(); }
+    // The running tunnel's time and speeds; a fresh record while none runs.
+    const CoreStatus& traffic() const { return connection_.traffic(); }
     std::int64_t lastPushId() const { return push_ ? push_->lastPushId() : 0; }
     bool pushLoopRunning() const { return push_ && push_->running(); }
     // Changes with every notification except the engine's status reports, which arrive once a
@@ -156,10 +163,14 @@ public:
 
     // --- operations
     QCoro::Task<> select(std::string subscriptionId, std::int64_t index);
-    // The tunnel (named apart from QObject's connect and disconnect).
-    QCoro::Task<> connectTunnel() { return connection_.connectTunnel(); }
-    QCoro::Task<> disconnectTunnel() { return connection_.disconnectTunnel(); }
-    QCoro::Task<> toggle() { return connection_.toggle(); }
+    // The tunnel (named apart from QObject's connect and disconnect). Each returns once its
+    // request has settled, with its outcome; a failed tunnel also stays in tunnel() as an
+    // error until the user acts.
+    QCoro::Task<Outcome> connectTunnel() { return connection_.connectTunnel(); }
+    QCoro::Task<Outcome> disconnectTunnel() { return connection_.disconnectTunnel(); }
+    QCoro::Task<Outcome> toggle() { return connection_.toggle(); }
+    // The program ends: the tunnel goes and nothing starts it again.
+    QCoro::Task<> quitTunnel() { return connection_.quit(); }
     // The one way to change the settings: checks the record, stores it, puts it in place and
     // tells the listeners; then, when asked, an active tunnel reconnects with it. Returns the
     // reason a record is refused (a rule it breaks that the current record keeps); nothing
@@ -169,20 +180,21 @@ public:
     QCoro::Task<> finishOnboarding();
 
     // Adds whatever `text` holds: a deep link, a subscription URL, a JSON configuration or
-    // share links. True when something was added or selected; every outcome shows a message,
-    // except for a blank text.
-    QCoro::Task<bool> addFromText(std::string text);
-    QCoro::Task<bool> addFromClipboard();
+    // share links. Done when something was added or selected; the text says what (nothing
+    // for a blank text).
+    QCoro::Task<Outcome> addFromText(std::string text);
+    QCoro::Task<Outcome> addFromClipboard();
     // Downloads and adds a subscription, then measures it; a URL already present is
     // refreshed instead.
-    QCoro::Task<bool> addSubscriptionUrl(std::string url, bool lockedLink = false);
+    QCoro::Task<Outcome> addSubscriptionUrl(std::string url, bool lockedLink = false);
     // Opens a seller's locked link through the provider platform.
-    QCoro::Task<bool> addLockedLink(std::string code);
+    QCoro::Task<Outcome> addLockedLink(std::string code);
     QCoro::Task<> removeSubscription(std::string subscriptionId);
 
     // Downloads a subscription again. Does nothing for the local group of keys or while the
-    // same subscription is being refreshed. Unless quiet, the outcome is shown.
-    QCoro::Task<> refresh(std::string subscriptionId, bool quiet = false);
+    // same subscription is being refreshed. A quiet refresh is one nobody asked for: a seller
+    // who disabled the subscription is then told as a message, since nobody reads the outcome.
+    QCoro::Task<Outcome> refresh(std::string subscriptionId, bool quiet = false);
     // Refreshes every subscription quietly, one after the other.
     QCoro::Task<> refreshAll();
     // Measures one subscription's servers; without an id, those of the expanded subscriptions
@@ -215,13 +227,15 @@ public:
     void dispose();
 
 signals:
-    // Any state above changed, except a single latency result (serverPingChanged) and the
-    // engine's status report (statusChanged).
+    // Any state above changed, except a single latency result (serverPingChanged), the
+    // tunnel's state (tunnelChanged) and its traffic (trafficChanged).
     void changed();
     // One probe result: the server at `index` of that subscription has a new ping value.
     void serverPingChanged(const QString& subscriptionId, int index);
-    // The engine reported a status; the lists are as they were.
-    void statusChanged();
+    // The tunnel's state changed; the lists are as they were.
+    void tunnelChanged();
+    // The running tunnel's time and speeds changed (once a second).
+    void trafficChanged();
     // A user message: ok for a success, false for a failure.
     void message(const QString& text, bool ok);
 
@@ -231,8 +245,8 @@ private:
     // What the latency runs read and change.
     LatencyScheduler::Access latencyAccess();
     // Keys into the local group; `unreadable` more were left out of the pasted text.
-    QCoro::Task<bool> addLocalServers(std::vector<ServerItem> items, std::size_t unreadable);
-    QCoro::Task<> downloadAgain(std::string subscriptionId, bool quiet);
+    QCoro::Task<Outcome> addLocalServers(std::vector<ServerItem> items, std::size_t unreadable);
+    QCoro::Task<Outcome> downloadAgain(std::string subscriptionId, bool quiet);
     // The subscription with the seller's current metadata; unchanged when the platform is
     // missing or fails.
     QCoro::Task<Subscription> syncProvider(Subscription subscription);

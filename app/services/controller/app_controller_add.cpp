@@ -28,11 +28,11 @@ std::string AppController::newId() {
     return id;
 }
 
-QCoro::Task<bool> AppController::addFromText(std::string input) {
+QCoro::Task<Outcome> AppController::addFromText(std::string input) {
     PastedText pasted = classifyPastedText(input);
     switch (pasted.kind) {
         case PastedText::Kind::Blank:
-            co_return false;
+            co_return Outcome::failed("");
         case PastedText::Kind::LockedLink:
             co_return co_await addLockedLink(std::move(pasted.value));
         case PastedText::Kind::SubscriptionUrl:
@@ -40,76 +40,61 @@ QCoro::Task<bool> AppController::addFromText(std::string input) {
         case PastedText::Kind::Servers:
             co_return co_await addLocalServers(std::move(pasted.servers), pasted.unreadable);
         case PastedText::Kind::UnreadableKey:
-            showMessage(zelvan::tr("Не удалось прочитать ключ: ", "Could not read the key: ") +
-                            pasted.value,
-                        false);
-            co_return false;
+            co_return Outcome::failed(
+                zelvan::tr("Не удалось прочитать ключ: ", "Could not read the key: ") +
+                pasted.value);
         case PastedText::Kind::UnreadableJson:
-            showMessage(
+            co_return Outcome::failed(
                 zelvan::tr("Не удалось прочитать JSON: нужен конфиг Xray с «outbounds»",
-                           "Could not read the JSON: an Xray config with \"outbounds\" is needed"),
-                false);
-            co_return false;
+                           "Could not read the JSON: an Xray config with \"outbounds\" is needed"));
         case PastedText::Kind::TooDeep:
-            showMessage(
-                zelvan::tr("Слишком много вложенных ссылок", "Too many links inside each other"),
-                false);
-            co_return false;
+            co_return Outcome::failed(
+                zelvan::tr("Слишком много вложенных ссылок", "Too many links inside each other"));
         case PastedText::Kind::TooLarge:
-            showMessage(zelvan::tr("Текст слишком длинный (больше 8 МБ)",
-                                   "The text is too long (over 8 MB)"),
-                        false);
-            co_return false;
+            co_return Outcome::failed(zelvan::tr("Текст слишком длинный (больше 8 МБ)",
+                                                 "The text is too long (over 8 MB)"));
         case PastedText::Kind::NotALink:
             break;
     }
-    showMessage(zelvan::tr("Это не ссылка на VPN", "This is not a VPN link"), false);
-    co_return false;
+    co_return Outcome::failed(zelvan::tr("Это не ссылка на VPN", "This is not a VPN link"));
 }
 
-QCoro::Task<bool> AppController::addFromClipboard() {
+QCoro::Task<Outcome> AppController::addFromClipboard() {
     std::string pasted = text::trim(options_.clipboardText ? options_.clipboardText() : "");
     if (pasted.empty()) {
-        showMessage(zelvan::tr("Буфер обмена пуст", "The clipboard is empty"), false);
-        co_return false;
+        co_return Outcome::failed(zelvan::tr("Буфер обмена пуст", "The clipboard is empty"));
     }
     co_return co_await addFromText(std::move(pasted));
 }
 
-QCoro::Task<bool> AppController::addLockedLink(std::string code) {
+QCoro::Task<Outcome> AppController::addLockedLink(std::string code) {
     QPointer<AppController> self(this);
     notifyListeners();
-    bool added = false;
-    std::exception_ptr failure;
+    Outcome outcome;
     try {
         if (!api_) {
             throw ApiException(platformMissing());
         }
         std::string url = co_await api_->activateLink(std::move(code));
         if (!self) {
-            co_return false;
+            co_return Outcome::failed("");
         }
-        added = co_await addSubscriptionUrl(std::move(url), true);
+        outcome = co_await addSubscriptionUrl(std::move(url), true);
     } catch (...) {
-        failure = std::current_exception();
+        outcome = Outcome::failed(errorText(std::current_exception()));
     }
-    if (!self) {
-        co_return false;
+    if (self) {
+        notifyListeners();
     }
-    if (failure) {
-        showMessage(errorText(failure), false);
-    }
-    notifyListeners();
-    co_return added;
+    co_return outcome;
 }
 
-QCoro::Task<bool> AppController::addSubscriptionUrl(std::string url, bool lockedLink) {
+QCoro::Task<Outcome> AppController::addSubscriptionUrl(std::string url, bool lockedLink) {
     QPointer<AppController> self(this);
     if (const Subscription* existing = list_.findByUrl(url)) {
         list_.selectSubscription(existing->id);
         const std::string id = existing->id;
-        co_await refresh(id);
-        co_return true;
+        co_return co_await refresh(id);
     }
     notifyListeners();
 
@@ -117,19 +102,20 @@ QCoro::Task<bool> AppController::addSubscriptionUrl(std::string url, bool locked
     std::exception_ptr failure;
     bool saving = false;  // the download is done: a failure from here on is the store's
     std::string id;
+    Outcome added;
     try {
         if (!subs_) {
             throw std::logic_error("the controller is not initialised");
         }
         SubscriptionResult result = co_await subs_->fetch(url);
         if (!self) {
-            co_return false;
+            co_return Outcome::failed("");
         }
         Subscription sub =
             subscriptionFromDownload(std::move(result), newId(), url, lockedLink, DateTime::now());
         sub = co_await syncProvider(std::move(sub));
         if (!self) {
-            co_return false;
+            co_return Outcome::failed("");
         }
         // An overlapping addition of the same URL (a double click, a deep link replayed at
         // start) may have added it while this one downloaded: refresh that one instead of
@@ -145,11 +131,10 @@ QCoro::Task<bool> AppController::addSubscriptionUrl(std::string url, bool locked
             saving = true;
             co_await list_.save();
             if (!self) {
-                co_return false;
+                co_return Outcome::failed("");
             }
-            showMessage(zelvan::tr("Подписка добавлена: ", "Subscription added: ") +
-                            std::to_string(count) + zelvan::tr(" серв.", " servers"),
-                        true);
+            added = Outcome::done(zelvan::tr("Подписка добавлена: ", "Subscription added: ") +
+                                  std::to_string(count) + zelvan::tr(" серв.", " servers"));
             if (options_.measureAdded) {
                 detach(pingAll(id), "ping: ");
             }
@@ -158,30 +143,27 @@ QCoro::Task<bool> AppController::addSubscriptionUrl(std::string url, bool locked
         failure = std::current_exception();
     }
     if (!self) {
-        co_return false;
+        co_return Outcome::failed("");
     }
     if (failure) {
         // A subscription that could not be stored stays listed: the next write may keep it.
-        showMessage((saving ? zelvan::tr("Не удалось сохранить подписку: ",
-                                         "Could not save the subscription: ")
-                            : zelvan::tr("Не удалось загрузить подписку: ",
-                                         "Could not load the subscription: ")) +
-                        errorText(failure),
-                    false);
         notifyListeners();
-        co_return false;
+        co_return Outcome::failed((saving ? zelvan::tr("Не удалось сохранить подписку: ",
+                                                       "Could not save the subscription: ")
+                                          : zelvan::tr("Не удалось загрузить подписку: ",
+                                                       "Could not load the subscription: ")) +
+                                  errorText(failure));
     }
     if (alreadyAdded) {
         list_.selectSubscription(*alreadyAdded);
-        co_await refresh(*alreadyAdded);
-        co_return true;
+        co_return co_await refresh(*alreadyAdded);
     }
     notifyListeners();
-    co_return true;
+    co_return added;
 }
 
-QCoro::Task<bool> AppController::addLocalServers(std::vector<ServerItem> items,
-                                                 std::size_t unreadable) {
+QCoro::Task<Outcome> AppController::addLocalServers(std::vector<ServerItem> items,
+                                                    std::size_t unreadable) {
     QPointer<AppController> self(this);
     Subscription* group = list_.localGroup();
     if (group == nullptr) {
@@ -219,27 +201,23 @@ QCoro::Task<bool> AppController::addLocalServers(std::vector<ServerItem> items,
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) {
-        co_return failure == nullptr;
+    if (self) {
+        notifyListeners();
     }
-    notifyListeners();
     if (failure) {
-        // Shown wherever the key came from (a deep link has no caller to tell); the key stays
-        // listed for the next write.
-        showMessage(zelvan::tr("Не удалось сохранить ключ: ", "Could not save the key: ") +
-                        errorText(failure),
-                    false);
-        co_return false;
+        // The key stays listed for the next write.
+        co_return Outcome::failed(
+            zelvan::tr("Не удалось сохранить ключ: ", "Could not save the key: ") +
+            errorText(failure));
     }
-    showMessage(std::move(message), true);
-    co_return true;
+    co_return Outcome::done(std::move(message));
 }
 
 QCoro::Task<> AppController::removeSubscription(std::string subscriptionId) {
     QPointer<AppController> self(this);
     cancelPing(subscriptionId);
     const Subscription* selected = selectedSub();
-    if (selected != nullptr && selected->id == subscriptionId && status().active()) {
+    if (selected != nullptr && selected->id == subscriptionId && tunnelActive(tunnel())) {
         co_await disconnectTunnel();
         if (!self) {
             co_return;

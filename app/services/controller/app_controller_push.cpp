@@ -46,7 +46,7 @@ QCoro::Task<> AppController::runPushCommand(PushMessage message) {
     for (const std::string& id : ids) {
         const Subscription* selected = selectedSub();
         const std::optional<std::string> before =
-            selected != nullptr && selected->id == id && status().active()
+            selected != nullptr && selected->id == id && tunnelActive(tunnel())
                 ? configText(currentServer())
                 : std::nullopt;
         co_await refresh(id, true);
@@ -59,7 +59,7 @@ QCoro::Task<> AppController::runPushCommand(PushMessage message) {
         // The seller moved the server in use: connect to what is there now.
         selected = selectedSub();
         const std::optional<std::string> after = configText(currentServer());
-        if (selected != nullptr && selected->id == id && status().active() && after &&
+        if (selected != nullptr && selected->id == id && tunnelActive(tunnel()) && after &&
             after != before) {
             co_await connection_.reconnect();
             if (!self) {

@@ -15,12 +15,16 @@ namespace zelvan {
 
 // --- refresh
 
-QCoro::Task<> AppController::refresh(std::string subscriptionId, bool quiet) {
+QCoro::Task<Outcome> AppController::refresh(std::string subscriptionId, bool quiet) {
     QPointer<AppController> self(this);
     const Subscription* sub = findSubscription(subscriptionId);
     // The local group of keys has nowhere to be downloaded from.
-    if (sub == nullptr || sub->url.empty() || refreshingIds_.contains(subscriptionId)) {
-        co_return;
+    if (sub == nullptr || sub->url.empty()) {
+        co_return Outcome::done();
+    }
+    if (refreshingIds_.contains(subscriptionId)) {
+        co_return Outcome::done(
+            zelvan::tr("Подписка уже обновляется", "The subscription is being updated already"));
     }
     // The servers are about to be replaced: measure the new ones afterwards instead.
     const bool wasPinging = pingingIds().contains(subscriptionId);
@@ -31,13 +35,14 @@ QCoro::Task<> AppController::refresh(std::string subscriptionId, bool quiet) {
     notifyListeners();
 
     std::exception_ptr failure;
+    Outcome outcome;
     try {
-        co_await downloadAgain(subscriptionId, quiet);
+        outcome = co_await downloadAgain(subscriptionId, quiet);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self) {
-        co_return;
+        co_return Outcome::failed("");
     }
     refreshingIds_.erase(subscriptionId);
     notifyListeners();
@@ -47,6 +52,7 @@ QCoro::Task<> AppController::refresh(std::string subscriptionId, bool quiet) {
     if (wasPinging && list_.find(subscriptionId) != nullptr) {
         detach(pingAll(subscriptionId), "ping: ");
     }
+    co_return outcome;
 }
 
 QCoro::Task<> AppController::refreshAll() {
@@ -63,20 +69,21 @@ QCoro::Task<> AppController::refreshAll() {
     }
 }
 
-QCoro::Task<> AppController::downloadAgain(std::string subscriptionId, bool quiet) {
+QCoro::Task<Outcome> AppController::downloadAgain(std::string subscriptionId, bool quiet) {
     QPointer<AppController> self(this);
+    const Outcome gone = Outcome::failed("");
     // The list may change at every wait: the subscription is looked up again after each.
     const Subscription* before = findSubscription(subscriptionId);
     if (before == nullptr) {
-        co_return;
+        co_return gone;
     }
     Subscription synced = co_await syncProvider(*before);
     if (!self) {
-        co_return;
+        co_return gone;
     }
     Subscription* sub = list_.find(subscriptionId);
     if (sub == nullptr) {
-        co_return;
+        co_return gone;
     }
     sub->provider = std::move(synced.provider);
 
@@ -84,13 +91,15 @@ QCoro::Task<> AppController::downloadAgain(std::string subscriptionId, bool quie
         list_.remove(subscriptionId);
         co_await list_.save();
         if (!self) {
-            co_return;
+            co_return gone;
         }
-        // Shown even for a quiet refresh: the user must learn why the servers are gone.
-        showMessage(zelvan::tr("Продавец отключил эту подписку",
-                               "The seller has disabled this subscription"),
-                    false);
-        co_return;
+        const std::string disabled = zelvan::tr("Продавец отключил эту подписку",
+                                                "The seller has disabled this subscription");
+        // Told even when nobody asked: the user must learn why the servers are gone.
+        if (quiet) {
+            showMessage(disabled, false);
+        }
+        co_return Outcome::failed(disabled);
     }
 
     applyDomainChange(*sub);
@@ -110,14 +119,14 @@ QCoro::Task<> AppController::downloadAgain(std::string subscriptionId, bool quie
             lastError = std::current_exception();
         }
         if (!self) {
-            co_return;
+            co_return gone;
         }
         if (!fetched) {
             continue;
         }
         sub = list_.find(subscriptionId);
         if (sub == nullptr) {
-            co_return;  // removed while it was downloading
+            co_return gone;  // removed while it was downloading
         }
 
         const ServerItem* current = currentServer();
@@ -132,22 +141,18 @@ QCoro::Task<> AppController::downloadAgain(std::string subscriptionId, bool quie
 
         co_await list_.save();
         if (!self) {
-            co_return;
-        }
-        if (!quiet) {
-            showMessage(zelvan::tr("Подписка обновлена: ", "Subscription updated: ") +
-                            std::to_string(count) + zelvan::tr(" серв.", " servers"),
-                        true);
+            co_return gone;
         }
         notifyListeners();
-        co_return;
+        co_return Outcome::done(zelvan::tr("Подписка обновлена: ", "Subscription updated: ") +
+                                std::to_string(count) + zelvan::tr(" серв.", " servers"));
     }
-    if (!quiet && lastError) {
-        showMessage(
-            zelvan::tr("Не удалось обновить подписку: ", "Could not update the subscription: ") +
-                errorText(lastError),
-            false);
+    if (!lastError) {
+        co_return Outcome::done();  // no address to download from
     }
+    co_return Outcome::failed(
+        zelvan::tr("Не удалось обновить подписку: ", "Could not update the subscription: ") +
+        errorText(lastError));
 }
 
 QCoro::Task<Subscription> AppController::syncProvider(Subscription subscription) {

@@ -2,10 +2,19 @@
 
 #include <QPointer>
 
+#include "async/detach.h"
 #include "core/errors.h"
 #include "core/lang.h"
 
 namespace zelvan {
+namespace {
+
+bool settledState(const TunnelState& state) {
+    return !std::holds_alternative<tunnel::Connecting>(state) &&
+           !std::holds_alternative<tunnel::Disconnecting>(state);
+}
+
+}  // namespace
 
 Connection::Connection(EngineFactory engineFactory, VpnEngine::SettingsSource settings,
                        TargetSource target, QObject* parent)
@@ -15,8 +24,8 @@ Connection::Connection(EngineFactory engineFactory, VpnEngine::SettingsSource se
       target_(std::move(target)) {}
 
 Connection::~Connection() {
-    // Connects waiting for a stop wake up, see that the connection is gone and end.
-    for (const std::shared_ptr<Latch>& waiter : std::exchange(stopWaiters_, {})) {
+    // Requests waiting for the state to settle wake up, see that the connection is gone and end.
+    for (const std::shared_ptr<Latch>& waiter : std::exchange(settleWaiters_, {})) {
         waiter->release();
     }
 }
@@ -32,60 +41,130 @@ VpnEngine& Connection::engine() {
     return *engine_;
 }
 
-QCoro::Task<> Connection::connectTunnel() {
-    co_await connectFor(machine_.requestConnect());
+TunnelEffect Connection::apply(const TunnelEvent& event) {
+    const TunnelState before = machine_.state();
+    const TunnelEffect effect = machine_.apply(event);
+    if (machine_.state() == before) {
+        return effect;
+    }
+    if (!std::holds_alternative<tunnel::Connected>(machine_.state()) && traffic_ != CoreStatus{}) {
+        traffic_ = CoreStatus{};
+        emit trafficChanged();
+    }
+    for (const std::shared_ptr<Latch>& waiter : std::exchange(settleWaiters_, {})) {
+        waiter->release();
+    }
+    emit stateChanged();
+    return effect;
 }
 
-QCoro::Task<> Connection::connectFor(ConnectionStateMachine::Ticket ticket) {
+QCoro::Task<> Connection::follow(TunnelEffect effect, std::optional<Target> target) {
+    switch (effect) {
+        case TunnelEffect::StartCore: {
+            // The machine asks for a start only from a connect, which brings its target.
+            const auto* connecting = std::get_if<tunnel::Connecting>(&machine_.state());
+            if (target && connecting != nullptr) {
+                co_await startCore(std::move(*target), connecting->attempt);
+            }
+            break;
+        }
+        case TunnelEffect::StopCore:
+            co_await stopCore();
+            break;
+        case TunnelEffect::ConnectAgain:
+            // Started apart, so a disconnect whose stop a later connect turned into a
+            // reconnect returns when its stop is done.
+            detach(connectSelected(), "reconnect: ");
+            break;
+        case TunnelEffect::None:
+            break;
+    }
+}
+
+QCoro::Task<Outcome> Connection::connectTunnel() {
     QPointer<Connection> self(this);
+    std::optional<Target> target = target_();
+    if (!target) {
+        co_return Outcome::failed(
+            zelvan::tr("Сначала добавьте подписку", "Add a subscription first"));
+    }
     if (beforeConnect) {
         beforeConnect();
     }
-    co_await stopsSettled();
-    if (!self || !machine_.isCurrent(ticket)) {
-        co_return;
+    const bool expired = target->expired;
+    const TunnelEffect effect = apply(tunnel_event::Connect{target->label});
+    co_await follow(effect, std::move(target));
+    if (self) {
+        co_await settled();
     }
-    std::optional<Target> target = target_();
-    if (!target) {
-        emit message(zelvan::tr("Сначала добавьте подписку", "Add a subscription first"), false);
-        co_return;
+    if (!self) {
+        co_return Outcome::failed("");
     }
-    if (target->expired) {
-        // A warning only: the seller may still let the connection through.
-        emit message(zelvan::tr("Подписка закончилась — продлите её",
-                                "Your subscription has expired — please renew it"),
-                     false);
+    if (const auto* error = std::get_if<tunnel::Error>(&state())) {
+        co_return Outcome::failed(error->failure.cause);
     }
+    if (!std::holds_alternative<tunnel::Connected>(state())) {
+        co_return Outcome::failed(
+            zelvan::tr("Подключение отменено", "The connection was cancelled"));
+    }
+    // A warning only: the seller may still let the connection through.
+    co_return Outcome::done(expired ? zelvan::tr("Подписка закончилась — продлите её",
+                                                 "Your subscription has expired — please renew it")
+                                    : std::string());
+}
+
+QCoro::Task<> Connection::startCore(Target target, std::uint64_t attempt) {
+    QPointer<Connection> self(this);
     try {
         const bool allowed =
-            co_await engine().connectTunnel(std::move(target->server), std::move(target->label));
-        if (!self || !machine_.isCurrent(ticket)) {
-            co_return;  // the user asked for something else meanwhile; that request reports
+            co_await engine().connectTunnel(std::move(target.server), std::move(target.label));
+        if (!self) {
+            co_return;
         }
-        if (!allowed) {
-            emit message(zelvan::tr("Разрешите приложению создать VPN-подключение",
-                                    "Allow the app to create a VPN connection"),
-                         false);
+        if (allowed) {
+            apply(tunnel_event::Started{attempt, std::chrono::system_clock::now()});
+        } else {
+            apply(tunnel_event::StartFailed{
+                attempt,
+                {TunnelFailureKind::PermissionDenied,
+                 zelvan::tr("Разрешите приложению создать VPN-подключение",
+                            "Allow the app to create a VPN connection")}});
         }
     } catch (...) {
-        if (!self || !machine_.isCurrent(ticket)) {
+        if (!self) {
             co_return;
         }
         const std::string reason = errorText(std::current_exception());
-        emit message(zelvan::tr("Не удалось подключиться: ", "Could not connect: ") + reason,
-                     false);
+        apply(tunnel_event::StartFailed{
+            attempt,
+            {TunnelFailureKind::StartFailed,
+             zelvan::tr("Не удалось подключиться: ", "Could not connect: ") + reason}});
     }
 }
 
-QCoro::Task<> Connection::disconnectTunnel() {
-    machine_.requestDisconnect();
-    co_await stopEngine();
+QCoro::Task<Outcome> Connection::disconnectTunnel() {
+    QPointer<Connection> self(this);
+    const TunnelEffect effect = apply(tunnel_event::Disconnect{});
+    if (effect == TunnelEffect::StopCore) {
+        stopFailure_ = nullptr;
+        co_await follow(effect);
+    } else {
+        // A stop already under way: this request returns with it.
+        co_await settled();
+    }
+    if (!self) {
+        co_return Outcome::done();
+    }
+    if (const std::exception_ptr failure = std::exchange(stopFailure_, nullptr)) {
+        co_return Outcome::failed(zelvan::tr("Не удалось отключиться: ", "Could not disconnect: ") +
+                                  errorText(failure));
+    }
+    co_return Outcome::done();
 }
 
-QCoro::Task<> Connection::stopEngine() {
+QCoro::Task<> Connection::stopCore() {
     QPointer<Connection> self(this);
     std::exception_ptr failure;
-    ++stopsUnderWay_;
     try {
         co_await engine().disconnectTunnel();
     } catch (...) {
@@ -94,53 +173,80 @@ QCoro::Task<> Connection::stopEngine() {
     if (!self) {
         co_return;
     }
-    if (--stopsUnderWay_ == 0) {
-        for (const std::shared_ptr<Latch>& waiter : std::exchange(stopWaiters_, {})) {
-            waiter->release();
-        }
-    }
-    machine_.stopped();
-    status_ = CoreStatus{};
-    emit statusChanged();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    stopFailure_ = failure;
+    const TunnelEffect next = apply(tunnel_event::StopFinished{});
+    co_await follow(next);
 }
 
-QCoro::Task<> Connection::stopsSettled() {
+QCoro::Task<> Connection::settled() {
     QPointer<Connection> self(this);
-    while (self && stopsUnderWay_ > 0) {
+    while (self && !settledState(machine_.state())) {
         const auto waiter = std::make_shared<Latch>();
-        stopWaiters_.push_back(waiter);
+        settleWaiters_.push_back(waiter);
         co_await *waiter;
     }
 }
 
-QCoro::Task<> Connection::reconnect() {
-    QPointer<Connection> self(this);
-    const ConnectionStateMachine::Ticket ticket = machine_.requestReconnect();
-    co_await stopEngine();
-    // A disconnect (or another connect) given while the old core stopped has the last word.
-    if (!self || !machine_.isCurrent(ticket)) {
-        co_return;
+QCoro::Task<> Connection::connectSelected() {
+    std::optional<Target> target = target_();
+    if (!target) {
+        co_return;  // nothing is selected any more: the tunnel stays down
     }
-    co_await connectFor(ticket);
+    if (beforeConnect) {
+        beforeConnect();
+    }
+    // Hoisted: GCC 12 mishandles a temporary event inside the awaited call.
+    const TunnelEffect effect = apply(tunnel_event::Connect{target->label});
+    co_await follow(effect, std::move(target));
 }
 
-QCoro::Task<> Connection::toggle() {
-    if (status_.active()) {
-        co_await disconnectTunnel();
-    } else {
-        co_await connectTunnel();
+QCoro::Task<> Connection::reconnect() {
+    QPointer<Connection> self(this);
+    const TunnelEffect effect = apply(tunnel_event::Reconnect{});
+    if (effect == TunnelEffect::None) {
+        co_return;
+    }
+    co_await follow(effect);
+    if (self) {
+        co_await settled();
+    }
+}
+
+QCoro::Task<Outcome> Connection::toggle() {
+    if (tunnelActive(state())) {
+        co_return co_await disconnectTunnel();
+    }
+    co_return co_await connectTunnel();
+}
+
+QCoro::Task<> Connection::quit() {
+    QPointer<Connection> self(this);
+    const TunnelEffect effect = apply(tunnel_event::Quit{});
+    co_await follow(effect);
+    if (self) {
+        co_await settled();
     }
 }
 
 void Connection::onEngineStatus(const CoreStatus& status) {
-    if (!machine_.accept(status.state)) {
+    // Reports of a core being started or stopped say nothing the request's own outcome does not.
+    if (!std::holds_alternative<tunnel::Connected>(machine_.state())) {
         return;
     }
-    status_ = status;
-    emit statusChanged();
+    if (status.state == ConnectionState::Connected) {
+        if (traffic_ != status) {
+            traffic_ = status;
+            emit trafficChanged();
+        }
+        return;
+    }
+    if (status.state == ConnectionState::Disconnected) {
+        std::string cause = zelvan::tr("Ядро VPN остановилось", "The VPN core stopped");
+        if (!status.endReason.empty()) {
+            cause += ": " + status.endReason;
+        }
+        apply(tunnel_event::CoreEnded{{TunnelFailureKind::CoreExited, std::move(cause)}});
+    }
 }
 
 }  // namespace zelvan

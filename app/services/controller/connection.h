@@ -1,9 +1,12 @@
 #pragma once
-// The tunnel's one owner: the engine, the status it reports and the user's requests. Connecting,
-// disconnecting and reconnecting all go through here, so the user's last request decides.
+// The tunnel's one owner: the engine, the tunnel's state and the traffic it reports. Connecting,
+// disconnecting, reconnecting and quitting all go through here and through one transition
+// function (TunnelMachine), so the user's last request decides and a failure stays in the
+// state until the user acts.
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,7 +14,8 @@
 #include <vector>
 
 #include "async/latch.h"
-#include "core/connection/connection_state_machine.h"
+#include "core/connection/tunnel_machine.h"
+#include "core/outcome.h"
 #include "models/core_status.h"
 #include "services/engine/vpn_engine.h"
 
@@ -21,8 +25,8 @@ class Connection : public QObject {
     Q_OBJECT
 
 public:
-    // What a connect goes through: the server, a label for the engine's log and whether its
-    // subscription has run out.
+    // What a connect goes through: the server, a label for the user and the engine's log, and
+    // whether its subscription has run out.
     struct Target {
         ServerItem server;
         std::string label;
@@ -42,18 +46,25 @@ public:
     // The engine when it has been made; null otherwise.
     VpnEngine* engineIfMade() const { return engine_.get(); }
 
-    const CoreStatus& status() const { return status_; }
+    const TunnelState& state() const { return machine_.state(); }
+    // The running tunnel's time and speeds, as the engine last reported them; a fresh record
+    // while no tunnel is up.
+    const CoreStatus& traffic() const { return traffic_; }
 
-    // Connects the selected server. Runs `beforeConnect` first (the latency runs make way).
-    QCoro::Task<> connectTunnel();
-    // Stops the tunnel; the status is "disconnected" afterwards even when stopping failed, and
-    // the failure is passed on.
-    QCoro::Task<> disconnectTunnel();
-    // The selected server takes over from the running tunnel. Does nothing further when the
-    // user asked for something else while the old core was stopping.
+    // Connects the selected server (or retries after an error) and returns once the attempt
+    // has settled: done when connected (with a warning for an expired subscription), else why
+    // not. Runs `beforeConnect` first (the latency runs make way).
+    QCoro::Task<Outcome> connectTunnel();
+    // Stops the tunnel, or dismisses an error. The state is Disconnected afterwards even when
+    // stopping failed; the failure is the outcome.
+    QCoro::Task<Outcome> disconnectTunnel();
+    // A running tunnel starts again with the selected server and the current settings. Does
+    // nothing when none runs, and yields to a disconnect given while the old core stops.
     QCoro::Task<> reconnect();
     // Disconnects when connected or connecting, connects otherwise.
-    QCoro::Task<> toggle();
+    QCoro::Task<Outcome> toggle();
+    // The tunnel goes for good: nothing may start it again.
+    QCoro::Task<> quit();
 
     // Called before every connect.
     std::function<void()> beforeConnect;
@@ -62,25 +73,34 @@ public:
     void onEngineStatus(const CoreStatus& status);
 
 signals:
-    void statusChanged();
-    // A user message: ok for a success, false for a failure.
-    void message(const std::string& text, bool ok);
+    // The tunnel's state changed.
+    void stateChanged();
+    // The running tunnel's time and speeds changed (once a second while connected).
+    void trafficChanged();
 
 private:
-    QCoro::Task<> connectFor(ConnectionStateMachine::Ticket ticket);
-    QCoro::Task<> stopEngine();
-    // Returns once no stop is under way: a connect must not start a core that a stop begun
-    // earlier would then end.
-    QCoro::Task<> stopsSettled();
+    // Moves the state; tells the listeners when it changed.
+    TunnelEffect apply(const TunnelEvent& event);
+    // Carries out what an event asked of the engine.
+    QCoro::Task<> follow(TunnelEffect effect, std::optional<Target> target = std::nullopt);
+    // Starts the core for the present attempt.
+    QCoro::Task<> startCore(Target target, std::uint64_t attempt);
+    // Stops the core, then lets the state move on; keeps a failure for whoever asked.
+    QCoro::Task<> stopCore();
+    // Returns once the state is neither Connecting nor Disconnecting.
+    QCoro::Task<> settled();
+    // Connects the selected server after a reconnect's stop.
+    QCoro::Task<> connectSelected();
 
     EngineFactory engineFactory_;
     VpnEngine::SettingsSource settings_;
     TargetSource target_;
     std::unique_ptr<VpnEngine> engine_;
-    ConnectionStateMachine machine_;
-    CoreStatus status_;
-    int stopsUnderWay_ = 0;
-    std::vector<std::shared_ptr<Latch>> stopWaiters_;
+    TunnelMachine machine_;
+    CoreStatus traffic_;
+    // Why the last stop failed, for the disconnect that asked for it.
+    std::exception_ptr stopFailure_;
+    std::vector<std::shared_ptr<Latch>> settleWaiters_;
 };
 
 }  // namespace zelvan

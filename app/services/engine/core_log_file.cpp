@@ -1,9 +1,11 @@
 #include "services/engine/core_log_file.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTime>
+#include <algorithm>
 
 #include "platform/log_folder.h"
 #include "text/text.h"
@@ -19,6 +21,19 @@ CoreLogFile& CoreLogFile::forApplication() {
 
 QString CoreLogFile::defaultPath() {
     return defaultLogFolder() + "/core.log";
+}
+
+std::shared_ptr<CoreLogFile> CoreLogFile::forThisRun(const QString& folder, const QString& stem,
+                                                     int keep) {
+    const QString name = stem + "-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss") +
+                         "-" + QString::number(QCoreApplication::applicationPid()) + ".log";
+    // Newest first; the names sort by time, and runs of the same second by process.
+    QStringList older = QDir(folder).entryList({stem + "-*.log"}, QDir::Files | QDir::System,
+                                               QDir::Name | QDir::Reversed);
+    for (qsizetype at = std::max(0, keep - 1); at < older.size(); ++at) {
+        QFile::remove(QDir(folder).filePath(older[at]));
+    }
+    return std::make_shared<CoreLogFile>(QDir(folder).filePath(name));
 }
 
 void CoreLogFile::write(const std::string& line) {

@@ -199,7 +199,9 @@ QCoro::Task<bool> DesktopEngine::connectTunnel(ServerItem server, std::string na
             attempt->endedByItself = true;
             coreProcess_.reset();
             _stopTicker();
-            _emit(ConnectionState::Disconnected);
+            _emit(ConnectionState::Disconnected,
+                  zelvan::tr("ядро завершилось с кодом " + std::to_string(exitCode),
+                             "the core exited with code " + std::to_string(exitCode)));
         }
     };
 
@@ -493,9 +495,10 @@ void DesktopEngine::_addLog(const std::string& line) {
     (logFile_ ? *logFile_ : CoreLogFile::forApplication()).write(line);
 }
 
-void DesktopEngine::_emit(ConnectionState state) {
+void DesktopEngine::_emit(ConnectionState state, std::string endReason) {
     CoreStatus status;
     status.state = state;
+    status.endReason = std::move(endReason);
     if (onStatus_) {
         onStatus_(status);
     }

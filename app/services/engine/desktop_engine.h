@@ -116,7 +116,8 @@ private:
     // The warm-up and the timed request through the probe's proxy, timed on the probe worker's
     // thread.
     QCoro::Task<std::int64_t> measure(int port, std::string prefix, Deadline deadline);
-    void _emit(ConnectionState state);
+    // Reports a state; `endReason` tells why a core ended by itself.
+    void _emit(ConnectionState state, std::string endReason = {});
     void _startTicker();
     void _stopTicker();
     QCoro::Task<> _tick();

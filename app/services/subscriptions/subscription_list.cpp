@@ -10,11 +10,11 @@ namespace zelvan {
 
 SubscriptionList::SubscriptionList(SecureStore& store) : store_(store) {}
 
-QCoro::Task<> SubscriptionList::load() {
+QCoro::Task<> SubscriptionList::load(bool readOnly) {
     const std::optional<std::string> stored = co_await store_.read(store_keys::kSubscriptions);
     std::string error;
     items_ = Subscription::decodeList(stored, &error);
-    if (!error.empty()) {
+    if (!error.empty() && !readOnly) {
         co_await backUpUnreadable(store_, store_keys::kSubscriptions, *stored, error);
     }
     // "id|index"; a text that does not split into exactly two pieces is an id alone.

@@ -21,9 +21,9 @@ public:
     // `store` outlives the list.
     explicit SubscriptionList(SecureStore& store);
 
-    // Reads the list and the selection. An unreadable list is kept under a backup key and the
-    // list starts empty.
-    QCoro::Task<> load();
+    // Reads the list and the selection. An unreadable list starts empty, its text kept under a
+    // backup key unless `readOnly` (a reader that holds no lock writes nothing).
+    QCoro::Task<> load(bool readOnly = false);
     // The list and the selection.
     QCoro::Task<> save();
     QCoro::Task<> saveSelection();

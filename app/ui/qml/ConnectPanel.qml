@@ -3,10 +3,17 @@ import Zelvan.Ui
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// The card that is one big connect / disconnect button, with three lines of state.
+// The card that is one big connect / disconnect button, with three lines of state. A failed
+// tunnel stays here with its cause until the user acts: the card retries, "Logs" shows the
+// core's lines.
 AbstractButton {
     id: panel
     property int connectionState: Connection.Disconnected
+    // The server the tunnel runs through, which may differ from the selection until the
+    // tunnel takes the selection over.
+    property string tunnelServer
+    property string errorText
+    property bool errorHasLogs
     property string duration
     property bool hasServer
     property string serverName
@@ -15,28 +22,41 @@ AbstractButton {
     property real uploadSpeed
     property real downloadSpeed
 
+    signal logsRequested()
+    signal retryRequested()
+
     readonly property bool connected: connectionState === Connection.Connected
+    // Busy: the core is being started or stopped.
     readonly property bool connecting: connectionState === Connection.Connecting
+                                       || connectionState === Connection.Disconnecting
+    readonly property bool failed: connectionState === Connection.Error
 
     readonly property string line1: connected
         ? Brand.tr("Подключено", "Connected") + "  " + duration
-        : connecting ? Brand.tr("Подключение…", "Connecting…")
-                     : Brand.tr("Не подключено", "Not connected")
-    readonly property string line2: hasServer ? Brand.serverTitle(serverName)
-                                              : Brand.tr("Выберите сервер", "Choose a server")
+        : connectionState === Connection.Connecting ? Brand.tr("Подключение…", "Connecting…")
+        : connectionState === Connection.Disconnecting ? Brand.tr("Отключение…", "Disconnecting…")
+        : failed ? Brand.tr("Ошибка подключения", "Connection failed")
+                 : Brand.tr("Не подключено", "Not connected")
+    readonly property string line2: tunnelServer !== "" ? Brand.serverTitle(tunnelServer)
+        : hasServer ? Brand.serverTitle(serverName)
+                    : Brand.tr("Выберите сервер", "Choose a server")
     readonly property string line3: connected
         ? "↓ " + Brand.formatBytes(downloadSpeed) + Brand.tr("/с", "/s") + "   ↑ "
           + Brand.formatBytes(uploadSpeed) + Brand.tr("/с", "/s")
-        : subscriptionName
+        : failed ? "" : subscriptionName
 
     implicitHeight: Math.max(96, implicitContentHeight + 24)
-    Accessible.name: connected ? Brand.tr("Отключить", "Disconnect") : Brand.tr("Подключить", "Connect")
+    Accessible.name: connected || connecting ? Brand.tr("Отключить", "Disconnect")
+                     : failed ? Brand.tr("Повторить", "Try again")
+                              : Brand.tr("Подключить", "Connect")
+    Accessible.description: failed ? errorText : ""
 
     background: Rectangle {
         radius: 20
         color: Brand.surfaceContainer
         border.width: 1
-        border.color: panel.connected ? Brand.alpha(Brand.primary, 0.6) : Brand.outlineVariant
+        border.color: panel.connected ? Brand.alpha(Brand.primary, 0.6)
+                      : panel.failed ? Brand.alpha(Brand.error, 0.7) : Brand.outlineVariant
         Behavior on border.color { ColorAnimation { duration: 300 } }
         Behavior on color { ColorAnimation { duration: Brand.themeAnimation } }
     }
@@ -65,7 +85,7 @@ AbstractButton {
                     textFormat: Text.PlainText
                     font.pixelSize: Brand.textSize(16)
                     font.weight: Font.DemiBold
-                    color: panel.connected ? Brand.primary : Brand.text
+                    color: panel.connected ? Brand.primary : panel.failed ? Brand.error : Brand.text
                     elide: Text.ElideRight
                 }
             }
@@ -90,6 +110,38 @@ AbstractButton {
                     font.letterSpacing: Brand.captionSpacing
                     color: Brand.textVariant
                     elide: Text.ElideRight
+                }
+            }
+            Label {
+                objectName: "tunnelError"
+                Layout.fillWidth: true
+                visible: panel.failed
+                text: panel.errorText
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 4
+                elide: Text.ElideRight
+                font.pixelSize: Brand.textSize(12)
+                color: Brand.textVariant
+            }
+            RowLayout {
+                visible: panel.failed
+                spacing: 8
+                Layout.topMargin: 4
+                BrandButton {
+                    objectName: "tunnelErrorLogs"
+                    visible: panel.errorHasLogs
+                    implicitHeight: 36
+                    text: Brand.tr("Логи", "Logs")
+                    iconName: "article"
+                    onClicked: panel.logsRequested()
+                }
+                BrandButton {
+                    objectName: "tunnelErrorRetry"
+                    implicitHeight: 36
+                    text: Brand.tr("Повторить", "Try again")
+                    iconName: "refresh"
+                    onClicked: panel.retryRequested()
                 }
             }
         }

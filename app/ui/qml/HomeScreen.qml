@@ -12,6 +12,7 @@ Item {
     readonly property alias scrollBar: scrollBar
     property alias subscriptionMenu: menu
     property alias deleteDialog: confirm
+    property alias logsDialog: logsDialog
     // The subscription the menu or the dialog is about: { subId, name, renewUrl, supportLink },
     // as its header showed it when the menu opened.
     property var menuTarget: ({ subId: "", name: "", renewUrl: "", supportLink: "" })
@@ -226,6 +227,9 @@ Item {
         width: home.columnWidth
         visible: Home.subscriptionCount > 0
         connectionState: Connection.state
+        tunnelServer: Connection.tunnelServer
+        errorText: Connection.errorText
+        errorHasLogs: Connection.errorHasLogs
         duration: Connection.duration
         hasServer: Connection.hasServer
         serverName: Connection.serverName
@@ -233,6 +237,8 @@ Item {
         uploadSpeed: Connection.uploadSpeed
         downloadSpeed: Connection.downloadSpeed
         onPressed: Connection.toggle()
+        onRetryRequested: Connection.toggle()
+        onLogsRequested: logsDialog.showLogs(Connection.logs())
     }
 
     Binding {
@@ -297,6 +303,11 @@ Item {
             text: Brand.tr("Удалить подписку", "Delete subscription")
             onTriggered: confirm.open()
         }
+    }
+
+    LogsDialog {
+        id: logsDialog
+        objectName: "homeLogsDialog"
     }
 
     BrandDialog {

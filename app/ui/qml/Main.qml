@@ -102,6 +102,19 @@ ApplicationWindow {
                 window.waitingMessages = window.waitingMessages.concat([{ text: text, ok: ok }])
         }
     }
+    // What a request made in this window came to: a connect, a refresh.
+    Connections {
+        target: Connection
+        function onMessage(text, ok) {
+            window.showMessage(text, ok)
+        }
+    }
+    Connections {
+        target: Home
+        function onMessage(text, ok) {
+            window.showMessage(text, ok)
+        }
+    }
     Connections {
         target: window.stack
         function onAddSheetRequested(json) {

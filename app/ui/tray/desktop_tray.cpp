@@ -55,17 +55,25 @@ QCoro::Task<> DesktopTray::init() {
         }
         connect(&controller_, &AppController::changed, this, &DesktopTray::_onChanged,
                 Qt::UniqueConnection);
+        connect(&controller_, &AppController::tunnelChanged, this, &DesktopTray::_onChanged,
+                Qt::UniqueConnection);
     } catch (...) {
         logFailure(std::current_exception());
     }
 }
 
-std::string DesktopTray::statusText(const CoreStatus& status) {
-    if (status.connected()) {
+std::string DesktopTray::statusText(const TunnelState& state) {
+    if (std::holds_alternative<tunnel::Connected>(state)) {
         return zelvan::tr("Подключено", "Connected");
     }
-    if (status.connecting()) {
+    if (std::holds_alternative<tunnel::Connecting>(state)) {
         return zelvan::tr("Подключение…", "Connecting…");
+    }
+    if (std::holds_alternative<tunnel::Disconnecting>(state)) {
+        return zelvan::tr("Отключение…", "Disconnecting…");
+    }
+    if (std::holds_alternative<tunnel::Error>(state)) {
+        return zelvan::tr("Ошибка подключения", "Connection failed");
     }
     return zelvan::tr("Не подключено", "Not connected");
 }
@@ -90,12 +98,19 @@ QCoro::Task<> DesktopTray::_update() {
     if (_quitting) {
         co_return;
     }
-    const CoreStatus& status = controller_.status();
-    const std::string state = statusText(status);
+    const TunnelState& tunnel = controller_.tunnel();
+    const std::string state = statusText(tunnel);
+    const bool active = tunnelActive(tunnel);
     const ServerItem* server = controller_.currentServer();
-    const std::string serverText = server != nullptr ? _plain(server->name) : std::string();
-    const std::string signature = state + "|" + serverText + "|" + Lang::code() + "|" +
-                                  (server == nullptr ? "true" : "false");
+    // The server the tunnel runs through, which the selection may not have reached yet.
+    const std::string tunnelServer = zelvan::tunnelServer(tunnel);
+    const std::string serverText = _plain(!tunnelServer.empty() ? tunnelServer
+                                          : server != nullptr   ? server->name
+                                                                : std::string());
+    const auto* error = std::get_if<tunnel::Error>(&tunnel);
+    const std::string cause = error != nullptr ? _plain(error->failure.cause) : std::string();
+    const std::string signature = state + "|" + serverText + "|" + cause + "|" + Lang::code() +
+                                  "|" + (server == nullptr ? "true" : "false");
     // A status report arrives every second while connected; most change nothing shown here.
     if (signature == _lastSignature) {
         co_return;
@@ -103,19 +118,22 @@ QCoro::Task<> DesktopTray::_update() {
     _lastSignature = signature;
 
     // Everything is built from this one reading of the state, before anything waits.
-    const std::string icon = status.connected() ? kIconOn : kIconOff;
+    const std::string icon = std::holds_alternative<tunnel::Connected>(tunnel) ? kIconOn : kIconOff;
     std::string tooltip = "Zelvan: " + state;
     if (!serverText.empty()) {
         tooltip += "\n" + serverText;
+    }
+    if (!cause.empty()) {
+        tooltip += "\n" + cause;
     }
     std::vector<TrayMenuItem> menu;
     menu.push_back({"status", serverText.empty() ? state : state + " — " + serverText,
                     TrayMenuItem::Kind::Normal, false});
     menu.push_back(TrayMenuItem::separator());
-    menu.push_back({"toggle",
-                    status.active() ? zelvan::tr("Отключить", "Disconnect")
-                                    : zelvan::tr("Подключить", "Connect"),
-                    TrayMenuItem::Kind::Normal, status.active() || server != nullptr});
+    menu.push_back(
+        {"toggle",
+         active ? zelvan::tr("Отключить", "Disconnect") : zelvan::tr("Подключить", "Connect"),
+         TrayMenuItem::Kind::Normal, active || server != nullptr});
     menu.push_back(
         {"show", zelvan::tr("Открыть Zelvan", "Open Zelvan"), TrayMenuItem::Kind::Normal, true});
     menu.push_back(TrayMenuItem::separator());
@@ -227,17 +245,12 @@ QCoro::Task<> DesktopTray::quit() {
     }
     _quitting = true;
     disconnect(&controller_, &AppController::changed, this, &DesktopTray::_onChanged);
+    disconnect(&controller_, &AppController::tunnelChanged, this, &DesktopTray::_onChanged);
     QPointer<DesktopTray> self(this);
     // Quitting always completes: neither a failed disconnect nor a failed icon removal stops it.
-    if (controller_.status().active()) {
-        try {
-            co_await controller_.disconnectTunnel();
-        } catch (...) {
-            logFailure(std::current_exception());
-        }
-        if (!self) {
-            co_return;
-        }
+    co_await controller_.quitTunnel();
+    if (!self) {
+        co_return;
     }
     try {
         co_await tray_.removeIcon();

@@ -55,7 +55,7 @@ public:
     bool quitting() const { return _quitting; }
 
     // The texts in the interface language.
-    static std::string statusText(const CoreStatus& status);
+    static std::string statusText(const TunnelState& state);
     // `tooltip` cut to kToolTipLimit characters, never inside one.
     static std::string cutToolTip(std::string tooltip);
 

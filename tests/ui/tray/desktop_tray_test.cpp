@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "async/detach.h"
 #include "support/controller_harness.h"
 #include "text/text.h"
 #include "ui/tray/fake_tray_services.h"
@@ -33,11 +34,48 @@ struct Notification {
     std::string body;
 };
 
+// Where a test brings the tunnel.
+enum class Reach { Connecting, Connected, Failed, Disconnected };
+
 class DesktopTrayTest : public ControllerHarness {
 protected:
     void TearDown() override {
+        // A start the test held ends, so no coroutine is left asleep.
+        if (startGate) {
+            startGate->release();
+            settle();
+        }
         tray.reset();
         ControllerHarness::TearDown();
+    }
+
+    // Brings the tunnel there as the user and the engine would.
+    void reach(Reach state) {
+        switch (state) {
+            case Reach::Connected:
+                engine->onConnect = nullptr;
+                runTask(controller->connectTunnel());
+                break;
+            case Reach::Connecting:
+                startGate = std::make_shared<Latch>();
+                engine->onConnect = [gate = startGate](FakeEngine&,
+                                                       ServerItem) -> QCoro::Task<bool> {
+                    co_await *gate;
+                    co_return true;
+                };
+                detach(controller->connectTunnel(), "test: ");
+                break;
+            case Reach::Failed:
+                engine->onConnect = [](FakeEngine&, ServerItem) -> QCoro::Task<bool> {
+                    throw MessageError("core did not start");
+                    co_return true;
+                };
+                runTask(controller->connectTunnel());
+                break;
+            case Reach::Disconnected:
+                runTask(controller->disconnectTunnel());
+                break;
+        }
     }
 
     // A stored subscription with one server of this name, as an earlier run left it.
@@ -92,6 +130,7 @@ protected:
     std::unique_ptr<FakeWindow> fakeWindow;
     std::vector<Notification> notifications;
     std::unique_ptr<DesktopTray> tray;
+    std::shared_ptr<Latch> startGate;
 };
 
 TEST_F(DesktopTrayTest, InitTakesOverClosingAndShowsTheWholeMenu) {
@@ -114,7 +153,7 @@ TEST_F(DesktopTrayTest, InitTakesOverClosingAndShowsTheWholeMenu) {
 
 struct StateCase {
     const char* what;
-    ConnectionState state;
+    Reach reach;
     const char* server;  // null: no server at all
     const char* language;
     const char* icon;
@@ -133,7 +172,7 @@ TEST_P(DesktopTrayStateTest, ShowsStateServerAndLanguage) {
         storeServer(c.server);
     }
     startTray(c.language);
-    engine->reportState(c.state);
+    reach(c.reach);
 
     EXPECT_EQ(fakeTray->icon, c.icon);
     EXPECT_EQ(fakeTray->toolTip, c.toolTip);
@@ -145,25 +184,26 @@ TEST_P(DesktopTrayStateTest, ShowsStateServerAndLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, DesktopTrayStateTest,
-    ::testing::Values(StateCase{"ConnectedFlagRemoved", ConnectionState::Connected, "🇫🇮 Helsinki",
-                                "en", DesktopTray::kIconOn, "Zelvan: Connected\nHelsinki",
-                                "Connected — Helsinki", "Disconnect", true},
-                      StateCase{"ConnectingRu", ConnectionState::Connecting, "🇫🇮 Helsinki", "ru",
-                                DesktopTray::kIconOff, "Zelvan: Подключение…\nHelsinki",
-                                "Подключение… — Helsinki", "Отключить", true},
-                      StateCase{"ConnectingWithoutServer", ConnectionState::Connecting, nullptr,
-                                "en", DesktopTray::kIconOff, "Zelvan: Connecting…", "Connecting…",
-                                "Disconnect", true},
-                      StateCase{"DisconnectedWithoutServer", ConnectionState::Disconnected, nullptr,
-                                "en", DesktopTray::kIconOff, "Zelvan: Not connected",
-                                "Not connected", "Connect", false},
-                      StateCase{"DisconnectedRu", ConnectionState::Disconnected, "🇳🇱 Amsterdam",
-                                "ru", DesktopTray::kIconOff, "Zelvan: Не подключено\nAmsterdam",
-                                "Не подключено — Amsterdam", "Подключить", true},
-                      // The server is there, only its name is empty once the flag is gone.
-                      StateCase{"ServerNamedByFlagOnly", ConnectionState::Disconnected, "🇩🇪 ", "en",
-                                DesktopTray::kIconOff, "Zelvan: Not connected", "Not connected",
-                                "Connect", true}),
+    ::testing::Values(
+        StateCase{"ConnectedFlagRemoved", Reach::Connected, "🇫🇮 Helsinki", "en",
+                  DesktopTray::kIconOn, "Zelvan: Connected\nHelsinki", "Connected — Helsinki",
+                  "Disconnect", true},
+        StateCase{"ConnectingRu", Reach::Connecting, "🇫🇮 Helsinki", "ru", DesktopTray::kIconOff,
+                  "Zelvan: Подключение…\nHelsinki", "Подключение… — Helsinki", "Отключить", true},
+        // The failure stays with its cause until the user acts.
+        StateCase{"FailedNamesItsCause", Reach::Failed, "🇫🇮 Helsinki", "en", DesktopTray::kIconOff,
+                  "Zelvan: Connection failed\nHelsinki\nCould not connect: "
+                  "Exception: core did not start",
+                  "Connection failed — Helsinki", "Connect", true},
+        StateCase{"DisconnectedWithoutServer", Reach::Disconnected, nullptr, "en",
+                  DesktopTray::kIconOff, "Zelvan: Not connected", "Not connected", "Connect",
+                  false},
+        StateCase{"DisconnectedRu", Reach::Disconnected, "🇳🇱 Amsterdam", "ru",
+                  DesktopTray::kIconOff, "Zelvan: Не подключено\nAmsterdam",
+                  "Не подключено — Amsterdam", "Подключить", true},
+        // The server is there, only its name is empty once the flag is gone.
+        StateCase{"ServerNamedByFlagOnly", Reach::Disconnected, "🇩🇪 ", "en", DesktopTray::kIconOff,
+                  "Zelvan: Not connected", "Not connected", "Connect", true}),
     [](const ::testing::TestParamInfo<StateCase>& param) { return param.param.what; });
 
 TEST(DesktopTrayPlain, RemovesFlagLettersAndSurroundingSpace) {
@@ -235,17 +275,22 @@ TEST_F(DesktopTrayTest, IconIsSetOnlyWhenItChanges) {
     startTray();
     ASSERT_EQ(count("tray.setIcon assets/tray_off.ico"), 1);
 
-    engine->reportState(ConnectionState::Connecting);  // still the off icon
+    reach(Reach::Connecting);  // still the off icon
     EXPECT_EQ(count("tray.setIcon assets/tray_off.ico"), 1);
     EXPECT_EQ(fakeTray->label("toggle"), "Disconnect");
 
-    engine->reportState(ConnectionState::Connected);
-    engine->reportState(ConnectionState::Disconnected);
-    engine->reportState(ConnectionState::Connecting);
+    startGate->release();
+    ASSERT_TRUE(
+        waitFor([&] { return std::holds_alternative<tunnel::Connected>(controller->tunnel()); }));
+    startGate.reset();
+    reach(Reach::Disconnected);
+    reach(Reach::Connecting);
     EXPECT_EQ(count("tray.setIcon assets/tray_on.ico"), 1);
     EXPECT_EQ(count("tray.setIcon assets/tray_off.ico"), 2);
-    EXPECT_EQ(count("tray.setToolTip"), 5);  // every state shown once
-    EXPECT_EQ(count("tray.setContextMenu"), 5);
+    // Every state shown once: not connected, connecting, connected, disconnecting, not
+    // connected, connecting.
+    EXPECT_EQ(count("tray.setToolTip"), 6);
+    EXPECT_EQ(count("tray.setContextMenu"), 6);
 }
 
 TEST_F(DesktopTrayTest, LanguageChangeShowsAtTheNextNotification) {
@@ -270,31 +315,33 @@ TEST_F(DesktopTrayTest, OverlappingUpdatesEndOnTheLatestState) {
     const std::size_t shownBefore = fakeTray->toolTips.size();
     // The tray service is slow to take icons.
     fakeTray->plan.hold("setIcon");
-    engine->reportState(ConnectionState::Connected);
+    reach(Reach::Connected);
     // The same state again while the first update waits: nothing new reaches the tray.
-    engine->reportState(ConnectionState::Connected);
+    reach(Reach::Connected);
     EXPECT_EQ(count("tray.setIcon assets/tray_on.ico"), 1);
 
     // Disconnected again before the first update got on.
-    engine->reportState(ConnectionState::Disconnected);
+    reach(Reach::Disconnected);
     fakeTray->plan.release("setIcon");
     ASSERT_TRUE(waitFor([&] { return fakeTray->toolTips.size() > shownBefore; }));
     settle();
 
-    // The overtaken update stopped; only the latest state was shown.
+    // "Connecting…" needed no new icon and showed at once; the updates that waited for the
+    // icon (connected, disconnecting) were overtaken and stopped; the latest state came last.
     EXPECT_EQ(std::vector<std::string>(
                   fakeTray->toolTips.begin() + static_cast<std::ptrdiff_t>(shownBefore),
                   fakeTray->toolTips.end()),
-              std::vector<std::string>{"Zelvan: Not connected\nHelsinki"});
+              (std::vector<std::string>{"Zelvan: Connecting…\nHelsinki",
+                                        "Zelvan: Not connected\nHelsinki"}));
     EXPECT_EQ(fakeTray->label("toggle"), "Connect");
-    EXPECT_EQ(count("tray.setContextMenu"), 2);
+    EXPECT_EQ(count("tray.setContextMenu"), 3);
 }
 
 TEST_F(DesktopTrayTest, FailedUpdateIsTriedAgainAtTheNextNotification) {
     storeServer("Helsinki");
     startTray();
     fakeTray->plan.fail("setContextMenu");
-    engine->reportState(ConnectionState::Connected);
+    reach(Reach::Connected);
     EXPECT_EQ(fakeTray->label("toggle"), "Connect");  // the old menu is still there
 
     fakeTray->plan.heal("setContextMenu");
@@ -315,7 +362,7 @@ TEST_F(DesktopTrayTest, InitFailureLeavesTheApplicationWithoutATray) {
     runTask(broken.init());  // the failure is only written to the debug output
 
     const int before = failingTray.calls();
-    engine->reportState(ConnectionState::Connected);
+    reach(Reach::Connected);
     EXPECT_EQ(failingTray.calls(), before);
 }
 
@@ -389,12 +436,14 @@ TEST_F(DesktopTrayTest, MenuChoices) {
     startTray();
 
     emit fakeTray->menuItemChosen("toggle");
-    ASSERT_TRUE(waitFor([&] { return controller->status().connected(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return std::holds_alternative<tunnel::Connected>(controller->tunnel()); }));
     EXPECT_EQ(engine->connected, std::vector<std::string>{"Helsinki"});
     EXPECT_EQ(fakeTray->icon, DesktopTray::kIconOn);
 
     emit fakeTray->menuItemChosen("toggle");
-    ASSERT_TRUE(waitFor([&] { return !controller->status().active(); }));
+    ASSERT_TRUE(waitFor(
+        [&] { return std::holds_alternative<tunnel::Disconnected>(controller->tunnel()); }));
 
     fakeWindow->visible = false;
     emit fakeTray->menuItemChosen("show");
@@ -421,7 +470,7 @@ TEST_F(DesktopTrayTest, QuitWhileConnectedDisconnectsThenEndsTheWindowOnce) {
     storeServer("Helsinki");
     startTray();
     runTask(controller->connectTunnel());
-    ASSERT_TRUE(controller->status().connected());
+    ASSERT_TRUE(std::holds_alternative<tunnel::Connected>(controller->tunnel()));
     // Quitting waits for the icon's removal; a second quit arrives meanwhile.
     fakeTray->plan.hold("removeIcon");
 
@@ -429,7 +478,7 @@ TEST_F(DesktopTrayTest, QuitWhileConnectedDisconnectsThenEndsTheWindowOnce) {
     settle();
     EXPECT_TRUE(tray->quitting());
     EXPECT_EQ(engine->disconnects, 1);
-    EXPECT_FALSE(controller->status().active());
+    EXPECT_TRUE(std::holds_alternative<tunnel::Disconnected>(controller->tunnel()));
     const std::size_t mark = journal.size();
 
     runTask(tray->quit());
@@ -477,7 +526,8 @@ TEST_F(DesktopTrayTest, QuitWhileDisconnectedDoesNotTouchTheEngine) {
 
     // The controller goes on notifying until the application ends; the tray no longer follows.
     const std::size_t mark = journal.size();
-    engine->reportState(ConnectionState::Connecting);
+    reach(Reach::Connected);
+    emit controller->changed();
     EXPECT_EQ(journal.size(), mark);
 }
 

@@ -88,11 +88,11 @@ TEST_F(AddTest, RecognisesEachKindOfText) {
     for (const Case& c : cases) {
         std::filesystem::remove_all(folder);
         AppController& app = start();
-        EXPECT_EQ(runTask(app.addFromText(c.text)), c.added) << c.text;
-        EXPECT_EQ(shown.take(), c.message) << c.text;
-        if (c.message) {
-            EXPECT_EQ(shown.lastOk(), c.added) << c.text;
-        }
+        const Outcome outcome = runTask(app.addFromText(c.text));
+        EXPECT_EQ(outcome.ok, c.added) << c.text;
+        EXPECT_EQ(outcome.text, c.message.value_or("")) << c.text;
+        // The outcome is the caller's alone: nothing travels on the shared message stream.
+        EXPECT_EQ(shown.take(), std::nullopt) << c.text;
         EXPECT_EQ(localNames(), c.local) << c.text;
         EXPECT_EQ(app.onboarded(), c.added) << c.text;
     }
@@ -100,26 +100,25 @@ TEST_F(AddTest, RecognisesEachKindOfText) {
 
 TEST_F(AddTest, KeysGoToOneLocalGroupWithoutDuplicates) {
     AppController& app = start();
-    ASSERT_TRUE(runTask(app.addFromText(link("A"))));
+    ASSERT_TRUE(runTask(app.addFromText(link("A"))).ok);
     const std::string groupId = app.subscriptions().at(0).id;
     EXPECT_EQ(app.subscriptions()[0].name, "My keys");
     EXPECT_EQ(storedValue("onboarded"), "1");
 
     // Two new keys at once: both added, the first of them selected.
-    ASSERT_TRUE(runTask(app.addFromText(link("B") + "\n" + link("C"))));
-    EXPECT_EQ(shown.take(), "Servers added: 2");
+    EXPECT_EQ(runTask(app.addFromText(link("B") + "\n" + link("C"))),
+              Outcome::done("Servers added: 2"));
     EXPECT_EQ(app.selectedIndex(), 1);
 
     // A key already there adds nothing, selects it and says so, as a success.
-    ASSERT_TRUE(runTask(app.addFromText(link("B"))));
-    EXPECT_EQ(shown.take(), "This key is already in \"My keys\"");
-    EXPECT_EQ(shown.lastOk(), true);
+    EXPECT_EQ(runTask(app.addFromText(link("B"))),
+              Outcome::done("This key is already in \"My keys\""));
     EXPECT_EQ(app.selectedIndex(), 1);
 
     // Only keys already in the group count as duplicates: an input that repeats a new key
     // adds it twice; a known key in the input is skipped.
-    ASSERT_TRUE(runTask(app.addFromText(link("A") + "\n" + link("D") + "\n" + link("D"))));
-    EXPECT_EQ(shown.take(), "Servers added: 2");
+    EXPECT_EQ(runTask(app.addFromText(link("A") + "\n" + link("D") + "\n" + link("D"))),
+              Outcome::done("Servers added: 2"));
     EXPECT_EQ(localNames(), (std::vector<std::string>{"A", "B", "C", "D", "D"}));
     EXPECT_EQ(app.subscriptions().size(), 1u);
     EXPECT_EQ(app.selectedId(), groupId);
@@ -140,15 +139,15 @@ TEST_F(AddTest, LocalGroupRules) {
     storedSubs({sellerKeys});
     stored("collapsed", "x,mine");
     AppController& app = start();
-    ASSERT_TRUE(runTask(app.addFromText(link("New"))));
+    ASSERT_TRUE(runTask(app.addFromText(link("New"))).ok);
     ASSERT_EQ(app.subscriptions().size(), 2u);
     EXPECT_EQ(app.subscriptions()[1].name, "My keys");
     EXPECT_EQ(app.subscriptions()[0].servers.size(), 1u);
 
     storedSubs({sellerKeys, mine});
     AppController& again = start();
-    ASSERT_TRUE(runTask(again.addFromText(link("M"))));
-    EXPECT_EQ(shown.take(), "This key is already in \"Mine\"");
+    EXPECT_EQ(runTask(again.addFromText(link("M"))),
+              Outcome::done("This key is already in \"Mine\""));
     EXPECT_EQ(again.collapsedIds(), std::vector<std::string>{"x"});
     EXPECT_EQ(storedValue("collapsed"), "x");
 }
@@ -158,9 +157,8 @@ TEST_F(AddTest, SubscriptionUrlIsDownloadedSelectedAndMeasured) {
     storedSubs({subscription("keys", "", {"K"})});
     AppController& app = start();
     QSignalSpy changed(&app, &AppController::changed);
-    ASSERT_TRUE(runTask(app.addFromText(server.url("/sub"))));
-    EXPECT_EQ(shown.take(), "Subscription added: 2 servers");
-    EXPECT_EQ(shown.lastOk(), true);
+    EXPECT_EQ(runTask(app.addFromText(server.url("/sub"))),
+              Outcome::done("Subscription added: 2 servers"));
 
     ASSERT_EQ(app.subscriptions().size(), 2u);
     const Subscription& sub = app.subscriptions()[1];
@@ -192,7 +190,7 @@ TEST_F(AddTest, SubscriptionTakesTitleTrafficAndSellerMetadata) {
     seller.name = "Acme";
     platform.providers["127.0.0.1"] = seller;
     AppController& app = start();
-    ASSERT_TRUE(runTask(app.addSubscriptionUrl(server.url("/titled"))));
+    ASSERT_TRUE(runTask(app.addSubscriptionUrl(server.url("/titled"))).ok);
     const Subscription& sub = app.subscriptions().at(0);
     EXPECT_EQ(sub.name, "Быстрый VPN");
     EXPECT_EQ(sub.upload, 10);
@@ -205,7 +203,7 @@ TEST_F(AddTest, SubscriptionTakesTitleTrafficAndSellerMetadata) {
     // A platform that fails leaves the subscription without metadata, and it is still added.
     platform.syncError = "platform down";
     serve("/other", {"Beta"});
-    ASSERT_TRUE(runTask(app.addSubscriptionUrl(server.url("/other"))));
+    ASSERT_TRUE(runTask(app.addSubscriptionUrl(server.url("/other"))).ok);
     EXPECT_EQ(app.subscriptions().at(1).provider, std::nullopt);
 }
 
@@ -227,15 +225,15 @@ TEST_F(AddTest, FailedDownloadAddsNothing) {
     };
     AppController& app = start();
     for (const Case& c : cases) {
-        EXPECT_FALSE(runTask(app.addFromText(c.url)));
-        const std::string message = shown.take().value_or("");
+        const Outcome outcome = runTask(app.addFromText(c.url));
+        EXPECT_FALSE(outcome.ok);
+        const std::string& message = outcome.text;
         if (c.exact) {
             EXPECT_EQ(message, c.message);
         } else {
             EXPECT_TRUE(message.starts_with(c.message) && message.size() > c.message.size())
                 << message;
         }
-        EXPECT_EQ(shown.lastOk(), false);
         EXPECT_TRUE(app.subscriptions().empty());
         EXPECT_FALSE(app.onboarded());
     }
@@ -248,17 +246,16 @@ TEST_F(AddTest, AFailedWriteIsNoFailedDownload) {
     serve("/sub", {"Alpha"});
     AppController& app = start();
     std::filesystem::create_directory(folder / "subscriptions");  // no file can replace it
-    EXPECT_FALSE(runTask(app.addFromText(server.url("/sub"))));
-    std::string message = shown.take().value_or("");
-    EXPECT_TRUE(message.starts_with("Could not save the subscription: ")) << message;
+    Outcome outcome = runTask(app.addFromText(server.url("/sub")));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.text.starts_with("Could not save the subscription: ")) << outcome.text;
     ASSERT_EQ(app.subscriptions().size(), 1u);
     EXPECT_EQ(app.subscriptions()[0].servers.at(0).name, "Alpha");
 
-    // A key, as a deep link brings it: the failure is a message, not an error nobody sees.
-    EXPECT_FALSE(runTask(app.addFromText("ss://YWVzLTI1Ni1nY206cGFzcw@127.0.0.1:8388#Key")));
-    message = shown.take().value_or("");
-    EXPECT_TRUE(message.starts_with("Could not save the key: ")) << message;
-    EXPECT_EQ(shown.lastOk(), false);
+    // A key, as a deep link brings it: the failure is an outcome, not an error nobody sees.
+    outcome = runTask(app.addFromText("ss://YWVzLTI1Ni1nY206cGFzcw@127.0.0.1:8388#Key"));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.text.starts_with("Could not save the key: ")) << outcome.text;
     EXPECT_EQ(app.subscriptions().size(), 2u);
 }
 
@@ -267,8 +264,8 @@ TEST_F(AddTest, KnownUrlIsRefreshedInstead) {
     storedSubs({subscription("a", server.url("/sub"), {"Old"}), subscription("b", "", {"K"})});
     stored("selected", "b|0");
     AppController& app = start();
-    ASSERT_TRUE(runTask(app.addFromText(server.url("/sub"))));
-    EXPECT_EQ(shown.take(), "Subscription updated: 1 servers");
+    EXPECT_EQ(runTask(app.addFromText(server.url("/sub"))),
+              Outcome::done("Subscription updated: 1 servers"));
     ASSERT_EQ(app.subscriptions().size(), 2u);
     EXPECT_EQ(app.selectedId(), "a");
     EXPECT_EQ(app.subscriptions()[0].servers.at(0).name, "Alpha");
@@ -278,20 +275,20 @@ TEST_F(AddTest, OverlappingAdditionsOfOneUrlMakeOneSubscription) {
     serve("/slow", {"Alpha", "Beta"});
     routes["/slow"].delay = 100ms;
     AppController& app = start();
-    auto both = [&]() -> QCoro::Task<std::pair<bool, bool>> {
-        QCoro::Task<bool> first = app.addSubscriptionUrl(server.url("/slow"));
-        QCoro::Task<bool> second =
+    auto both = [&]() -> QCoro::Task<std::pair<Outcome, Outcome>> {
+        QCoro::Task<Outcome> first = app.addSubscriptionUrl(server.url("/slow"));
+        QCoro::Task<Outcome> second =
             app.addFromText("zelvan://add/" + uri::encodeComponent(server.url("/slow")));
-        const bool firstAdded = co_await std::move(first);
-        const bool secondAdded = co_await std::move(second);
-        co_return std::make_pair(firstAdded, secondAdded);
+        Outcome firstAdded = co_await std::move(first);
+        Outcome secondAdded = co_await std::move(second);
+        co_return std::make_pair(std::move(firstAdded), std::move(secondAdded));
     };
-    EXPECT_EQ(runTask(both()), std::make_pair(true, true));
+    // The later one refreshed the subscription the earlier one had added.
+    EXPECT_EQ(runTask(both()), std::make_pair(Outcome::done("Subscription added: 2 servers"),
+                                              Outcome::done("Subscription updated: 2 servers")));
     ASSERT_EQ(app.subscriptions().size(), 1u);
     EXPECT_EQ(storedSubs().size(), 1u);
     EXPECT_EQ(app.selectedId(), app.subscriptions()[0].id);
-    // The later one refreshed the subscription the earlier one had added.
-    EXPECT_EQ(shown.take(), "Subscription updated: 2 servers");
 }
 
 TEST_F(AddTest, LockedLinksGoThroughThePlatform) {
@@ -299,40 +296,36 @@ TEST_F(AddTest, LockedLinksGoThroughThePlatform) {
     platform.links["AbC"] = server.url("/locked");
     AppController& app = start();
     // Upper-case prefix, code cut at "?", its own letter case kept.
-    ASSERT_TRUE(runTask(app.addFromText("  ZELVAN://LOCK/AbC?ref=x  ")));
+    EXPECT_EQ(runTask(app.addFromText("  ZELVAN://LOCK/AbC?ref=x  ")),
+              Outcome::done("Subscription added: 1 servers"));
     EXPECT_EQ(platform.activated, std::vector<std::string>{"AbC"});
     ASSERT_EQ(app.subscriptions().size(), 1u);
     EXPECT_TRUE(app.subscriptions()[0].lockedLink);
-    EXPECT_EQ(shown.take(), "Subscription added: 1 servers");
 
-    EXPECT_FALSE(runTask(app.addFromText("app://lock/Nope/extra#frag")));
+    // The platform's own message.
+    EXPECT_EQ(runTask(app.addFromText("app://lock/Nope/extra#frag")),
+              Outcome::failed("Link not found"));
     EXPECT_EQ(platform.activated.back(), "Nope");
-    EXPECT_EQ(shown.take(), "Link not found");  // the platform's own message
-    EXPECT_EQ(shown.lastOk(), false);
 }
 
 TEST_F(AddTest, LockedLinkWithoutPlatformIsRefused) {
     withPlatform = false;
     AppController& app = start();
-    EXPECT_FALSE(runTask(app.addFromText("zelvan://lock/AbC")));
-    EXPECT_EQ(shown.take(), "The seller platform is not available");
+    EXPECT_EQ(runTask(app.addFromText("zelvan://lock/AbC")),
+              Outcome::failed("The seller platform is not available"));
     Lang::setCurrent("ru");
-    EXPECT_FALSE(runTask(app.addLockedLink("AbC")));
-    EXPECT_EQ(shown.take(), "Платформа продавцов недоступна");
+    EXPECT_EQ(runTask(app.addLockedLink("AbC")), Outcome::failed("Платформа продавцов недоступна"));
 }
 
 TEST_F(AddTest, Clipboard) {
     AppController& app = start();  // no clipboard at all
-    EXPECT_FALSE(runTask(app.addFromClipboard()));
-    EXPECT_EQ(shown.take(), "The clipboard is empty");
+    EXPECT_EQ(runTask(app.addFromClipboard()), Outcome::failed("The clipboard is empty"));
 
     clipboard = [] { return std::string(" \n "); };
-    EXPECT_FALSE(runTask(start().addFromClipboard()));
-    EXPECT_EQ(shown.take(), "The clipboard is empty");
+    EXPECT_EQ(runTask(start().addFromClipboard()), Outcome::failed("The clipboard is empty"));
 
     clipboard = [] { return "\n" + link("Copied") + "\n"; };
-    EXPECT_TRUE(runTask(start().addFromClipboard()));
-    EXPECT_EQ(shown.take(), "Server added: Copied");
+    EXPECT_EQ(runTask(start().addFromClipboard()), Outcome::done("Server added: Copied"));
 }
 
 TEST_F(AddTest, RemovingTheSelectedSubscriptionWhileConnected) {
@@ -341,11 +334,11 @@ TEST_F(AddTest, RemovingTheSelectedSubscriptionWhileConnected) {
     stored("selected", "b|0");
     AppController& app = start();
     runTask(app.connectTunnel());
-    ASSERT_EQ(app.status().state, ConnectionState::Connected);
+    ASSERT_TRUE(std::holds_alternative<tunnel::Connected>(app.tunnel()));
 
     runTask(app.removeSubscription("b"));
     EXPECT_EQ(engine->disconnects, 1);
-    EXPECT_EQ(app.status().state, ConnectionState::Disconnected);
+    EXPECT_TRUE(std::holds_alternative<tunnel::Disconnected>(app.tunnel()));
     EXPECT_EQ(app.selectedId(), "a");
     EXPECT_EQ(storedValue("selected"), "a|0");
     EXPECT_EQ(storedSubs().size(), 2u);

@@ -180,7 +180,8 @@ TEST_F(PushTest, RefreshCommandReconnectsOnlyWhenTheServerInUseChanged) {
         runTask(app.pollPush());
         EXPECT_EQ(engine->connected, c.connects) << c.servedAfter.front();
         EXPECT_EQ(engine->disconnects, c.disconnects) << c.servedAfter.front();
-        EXPECT_EQ(app.status().connected(), c.connectedBefore) << c.servedAfter.front();
+        EXPECT_EQ(std::holds_alternative<tunnel::Connected>(app.tunnel()), c.connectedBefore)
+            << c.servedAfter.front();
     }
 }
 

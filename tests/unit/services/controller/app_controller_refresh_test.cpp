@@ -64,9 +64,7 @@ TEST_F(RefreshTest, RefreshCarriesPingsOverAndKeepsTheSelectionByName) {
     // Only the order changed: values and the selection follow the names.
     serve("/s", {"C", "A", "B"},
           {{"profile-title", "Renamed"}, {"subscription-userinfo", "upload=1; total=9"}});
-    runTask(app.refresh("s"));
-    EXPECT_EQ(shown.take(), "Subscription updated: 3 servers");
-    EXPECT_EQ(shown.lastOk(), true);
+    EXPECT_EQ(runTask(app.refresh("s")), Outcome::done("Subscription updated: 3 servers"));
     EXPECT_EQ(names("s"), (std::vector<std::string>{"C", "A", "B"}));
     EXPECT_EQ(pings("s"), (Pings{30, 10, -1}));
     EXPECT_EQ(app.selectedIndex(), 0);
@@ -96,15 +94,14 @@ TEST_F(RefreshTest, SelectionElsewhereIsLeftAlone) {
     EXPECT_EQ(app.selectedIndex(), 1);
 }
 
-TEST_F(RefreshTest, FailuresAreShownOnlyWhenNotQuiet) {
+TEST_F(RefreshTest, AFailureIsTheOutcomeAndNeverAMessage) {
     serveStatus("/s", 500);
     storedSubs({subscription("s", server.url("/s"), {"A"})});
     AppController& app = start();
-    runTask(app.refresh("s"));
-    EXPECT_EQ(shown.take(),
-              "Could not update the subscription: Exception: Subscription returned error 500");
-    EXPECT_EQ(shown.lastOk(), false);
-    runTask(app.refresh("s", true));
+    const Outcome failed = Outcome::failed(
+        "Could not update the subscription: Exception: Subscription returned error 500");
+    EXPECT_EQ(runTask(app.refresh("s")), failed);
+    EXPECT_EQ(runTask(app.refresh("s", true)), failed);
     EXPECT_EQ(shown.take(), std::nullopt);
     EXPECT_EQ(names("s"), std::vector<std::string>{"A"});
     EXPECT_TRUE(app.refreshingIds().empty());
@@ -128,7 +125,8 @@ TEST_F(RefreshTest, OneRefreshPerSubscriptionAtATime) {
     AppController& app = start();
     detach(app.refresh("s"), "test: ");
     EXPECT_EQ(app.refreshingIds(), std::set<std::string>{"s"});
-    runTask(app.refresh("s"));  // returns at once
+    EXPECT_EQ(runTask(app.refresh("s")),  // returns at once
+              Outcome::done("The subscription is being updated already"));
     EXPECT_EQ(app.refreshingIds(), std::set<std::string>{"s"});
     ASSERT_TRUE(waitFor([&] { return app.refreshingIds().empty(); }));
     EXPECT_EQ(requestsFor("/s"), 1);
@@ -166,9 +164,10 @@ TEST_F(RefreshTest, SellerDomainsAreTriedInTurn) {
     seller.domains = {"first.example"};
     platform.providers["second.example"] = seller;
     platform.providers["first.example"] = seller;
-    runTask(app.refresh("s"));
+    const Outcome outcome = runTask(app.refresh("s"));
     EXPECT_EQ(sub("s").url, "http://first.example/s");
-    EXPECT_TRUE(shown.take()->starts_with("Could not update the subscription: "));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.text.starts_with("Could not update the subscription: ")) << outcome.text;
 }
 
 TEST_F(RefreshTest, FirstDomainKeepsItsPlace) {
@@ -226,6 +225,7 @@ TEST_F(RefreshTest, RevokedSubscriptionIsRemovedEvenQuietly) {
          subscription("t", "http://localhost:" + std::to_string(server.port()) + "/t", {"B"})});
     platform.providers["127.0.0.1"] = revoked;
     AppController& app = start();
+    // Nobody asked for a refresh of all: the seller's word comes as a message.
     runTask(app.refreshAll());
     EXPECT_EQ(shown.take(), "The seller has disabled this subscription");
     EXPECT_EQ(shown.lastOk(), false);

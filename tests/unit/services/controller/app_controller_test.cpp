@@ -40,12 +40,6 @@ std::string subscriptionsText(const std::vector<std::pair<std::string, int>>& su
     return Subscription::encodeList(list);
 }
 
-// Runs `task` on and notes its end.
-QCoro::Task<> markDone(QCoro::Task<> task, bool* done) {
-    co_await std::move(task);
-    *done = true;
-}
-
 class ControllerTest : public ::testing::Test {
 protected:
     void SetUp() override { Lang::setCurrent("en"); }
@@ -157,7 +151,7 @@ TEST_F(ControllerTest, UnreadableStoredTextIsKeptBeforeItCanBeOverwritten) {
     AppSettings changed = app.settings();
     changed.mtu = 1400;
     ASSERT_EQ(runTask(app.updateSettings(changed)), std::nullopt);
-    ASSERT_TRUE(runTask(app.addFromText("trojan://pw@a.example:443#A")));
+    ASSERT_TRUE(runTask(app.addFromText("trojan://pw@a.example:443#A")).ok);
     EXPECT_NE(storedValue("subscriptions"), damagedSubs);
     std::vector<std::string> backups;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -200,95 +194,22 @@ TEST_F(ControllerTest, StartUpUsesTheDeviceIdentityAndStopsOnAnUnusableKey) {
     EXPECT_EQ(storedValue("hwid"), hwid);
 }
 
-TEST_F(ControllerTest, ConnectWithoutServersAsksNothingOfTheEngine) {
-    AppController& app = start();
-    runTask(app.connectTunnel());
-    EXPECT_EQ(shown.take(), "Add a subscription first");
-    EXPECT_EQ(shown.lastOk(), false);
-    EXPECT_TRUE(engine->connected.empty());
-    // The message is taken once; the last message stays for screens that show it again.
-    EXPECT_EQ(shown.take(), std::nullopt);
-    EXPECT_EQ(shown.last(), "Add a subscription first");
-}
-
 TEST_F(ControllerTest, ConnectUsesTheServerNameOrTheSubscriptionName) {
     stored("subscriptions", subscriptionsText({{"a", 2}}));
     stored("selected", "a|1");  // the second server has no name
     AppController& app = start();
-    runTask(app.connectTunnel());
+    EXPECT_EQ(runTask(app.connectTunnel()), Outcome::done());
     EXPECT_EQ(engine->connected, std::vector<std::string>{"Sub a"});
-    EXPECT_EQ(app.status().state, ConnectionState::Connected);
+    EXPECT_EQ(tunnelServer(app.tunnel()), "Sub a");
     EXPECT_EQ(shown.take(), std::nullopt);
 }
 
 TEST_F(ControllerTest, ExpiredSubscriptionWarnsAndStillConnects) {
     stored("subscriptions", subscriptionsText({{"a", 1}}, DateTime::fromEpochSeconds(1000000000)));
     AppController& app = start();
-    runTask(app.connectTunnel());
-    EXPECT_EQ(shown.take(), "Your subscription has expired — please renew it");
-    EXPECT_EQ(app.status().state, ConnectionState::Connected);
-}
-
-TEST_F(ControllerTest, ConnectFailuresBecomeMessages) {
-    struct Case {
-        std::function<QCoro::Task<bool>(FakeEngine&, ServerItem)> behaviour;
-        std::string message;
-    };
-    const Case cases[] = {
-        {[](FakeEngine&, ServerItem) -> QCoro::Task<bool> { co_return false; },
-         "Allow the app to create a VPN connection"},
-        {[](FakeEngine& e, ServerItem) -> QCoro::Task<bool> {
-             e.reportState(ConnectionState::Connecting);
-             e.reportState(ConnectionState::Disconnected);
-             throw MessageError("Core did not start");
-             co_return true;
-         },
-         "Could not connect: Exception: Core did not start"},
-        {[](FakeEngine&, ServerItem) -> QCoro::Task<bool> {
-             throw std::invalid_argument("url is invalid");
-             co_return true;
-         },
-         "Could not connect: url is invalid"},
-    };
-    for (const Case& c : cases) {
-        // The expiry warning is replaced by the failure, which is the one pending message.
-        stored("subscriptions",
-               subscriptionsText({{"a", 1}}, DateTime::fromEpochSeconds(1000000000)));
-        onConnect = c.behaviour;
-        AppController& app = start();
-        runTask(app.connectTunnel());
-        EXPECT_EQ(shown.take(), c.message);
-        EXPECT_EQ(shown.lastOk(), false);
-        EXPECT_EQ(app.status().state, ConnectionState::Disconnected);
-    }
-}
-
-TEST_F(ControllerTest, LateReportsAfterDisconnectAreDropped) {
-    stored("subscriptions", subscriptionsText({{"a", 1}}));
-    AppController& app = start();
-    runTask(app.connectTunnel());
-    runTask(app.disconnectTunnel());
-    EXPECT_EQ(app.status(), CoreStatus());
-
-    CoreStatus late;
-    late.state = ConnectionState::Connected;
-    late.duration = "00:00:05";
-    engine->report(late);
-    EXPECT_EQ(app.status().state, ConnectionState::Disconnected);
-
-    runTask(app.connectTunnel());  // a new connection accepts reports again
-    engine->report(late);
-    EXPECT_EQ(app.status().duration, "00:00:05");
-}
-
-TEST_F(ControllerTest, DisconnectAlwaysEndsDisconnectedAndPassesTheFailureOn) {
-    stored("subscriptions", subscriptionsText({{"a", 1}}));
-    AppController& app = start();
-    runTask(app.connectTunnel());
-    engine->disconnectError = "kill failed";
-    engine->running = false;  // the engine fails before it reports anything
-    EXPECT_THROW(runTask(app.disconnectTunnel()), std::runtime_error);
-    EXPECT_EQ(app.status(), CoreStatus());
+    EXPECT_EQ(runTask(app.connectTunnel()),
+              Outcome::done("Your subscription has expired — please renew it"));
+    EXPECT_TRUE(std::holds_alternative<tunnel::Connected>(app.tunnel()));
 }
 
 TEST_F(ControllerTest, SelectingWritesTheSelectionAlone) {
@@ -315,70 +236,19 @@ TEST_F(ControllerTest, SelectReconnectsOnlyAnEstablishedConnection) {
     EXPECT_EQ(storedValue("selected"), "b|1");
 
     // While the connection is still being set up, selecting only changes the selection.
-    CoreStatus connecting;
-    connecting.state = ConnectionState::Connecting;
-    app.connection().onEngineStatus(connecting);
+    runTask(app.disconnectTunnel());
+    auto gate = std::make_shared<Latch>();
+    engine->onConnect = [gate](FakeEngine&, ServerItem) -> QCoro::Task<bool> {
+        co_await *gate;
+        co_return true;
+    };
+    QCoro::Task<Outcome> connecting = app.connectTunnel();
+    ASSERT_TRUE(std::holds_alternative<tunnel::Connecting>(app.tunnel()));
     runTask(app.select("a", 1));
-    EXPECT_EQ(engine->disconnects, 2);
+    EXPECT_EQ(engine->disconnects, 3);
     EXPECT_EQ(storedValue("selected"), "a|1");
-}
-
-// Work that waits for the old core to stop must not undo what the user asked for meanwhile.
-TEST_F(ControllerTest, TheUsersLastRequestWinsOverAReconnectUnderWay) {
-    struct Case {
-        const char* what;
-        std::function<QCoro::Task<>(AppController&)> reconnect;
-        bool userDisconnects;  // else the user connects
-        std::size_t connectsAfterwards;
-        ConnectionState state;
-    };
-    const Case cases[] = {
-        {"SelectThenDisconnect", [](AppController& app) { return app.select("a", 1); }, true, 1,
-         ConnectionState::Disconnected},
-        {"SettingsThenDisconnect",
-         [](AppController& app) -> QCoro::Task<> {
-             co_await app.updateSettings(app.settings(), true);
-         },
-         true, 1, ConnectionState::Disconnected},
-        // The user's own connect does the connecting; the reconnect adds no second one.
-        {"SelectThenConnect", [](AppController& app) { return app.select("a", 1); }, false, 2,
-         ConnectionState::Connected},
-    };
-    stored("subscriptions", subscriptionsText({{"a", 2}}));
-    AppController& app = start();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        runTask(app.select("a", 0));
-        runTask(app.connectTunnel());
-        engine->connected.clear();
-        engine->connected.push_back("before");
-        engine->disconnectGate = std::make_shared<Latch>();
-
-        bool reconnectDone = false;
-        QCoro::Task<> reconnecting = markDone(c.reconnect(app), &reconnectDone);
-        ASSERT_FALSE(reconnectDone) << "the old core has not ended yet";
-        bool userDone = false;
-        QCoro::Task<> user =
-            markDone(c.userDisconnects ? app.disconnectTunnel() : app.connectTunnel(), &userDone);
-        engine->disconnectGate->release();
-        engine->disconnectGate.reset();
-        runTask(std::move(reconnecting));
-        runTask(std::move(user));
-        EXPECT_TRUE(reconnectDone && userDone);
-        EXPECT_EQ(engine->connected.size(), c.connectsAfterwards);
-        EXPECT_EQ(app.status().state, c.state);
-        runTask(app.disconnectTunnel());
-    }
-}
-
-TEST_F(ControllerTest, ToggleFollowsTheState) {
-    stored("subscriptions", subscriptionsText({{"a", 1}}));
-    AppController& app = start();
-    runTask(app.toggle());
-    EXPECT_EQ(app.status().state, ConnectionState::Connected);
-    runTask(app.toggle());
-    EXPECT_EQ(app.status().state, ConnectionState::Disconnected);
-    EXPECT_EQ(engine->disconnects, 1);
+    gate->release();
+    EXPECT_TRUE(runTask(std::move(connecting)).ok);
 }
 
 TEST_F(ControllerTest, UpdateSettingsChecksStoresAndReconnectsWhenAsked) {
@@ -413,7 +283,7 @@ TEST_F(ControllerTest, UpdateSettingsChecksStoresAndReconnectsWhenAsked) {
     runTask(app.updateSettings(app.settings(), true));
     EXPECT_EQ(engine->disconnects, 1);
     EXPECT_EQ(engine->connected.size(), 2u);
-    EXPECT_EQ(app.status().state, ConnectionState::Connected);
+    EXPECT_TRUE(std::holds_alternative<tunnel::Connected>(app.tunnel()));
 
     // A bad value stored by an older version does not block other changes, only new bad ones.
     stored("settings", R"({"language":"ru","ipMode":"both"})");
@@ -449,7 +319,7 @@ TEST_F(ControllerTest, AutoConnectStartsOnceReady) {
     stored("settings", R"({"autoConnect":true})");
     AppController& app = start();
     EXPECT_EQ(engine->connected, std::vector<std::string>{"a0"});
-    EXPECT_EQ(app.status().state, ConnectionState::Connected);
+    EXPECT_TRUE(std::holds_alternative<tunnel::Connected>(app.tunnel()));
 }
 
 TEST_F(ControllerTest, FinishOnboardingIsStored) {

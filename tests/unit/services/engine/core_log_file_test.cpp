@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -57,6 +58,28 @@ TEST(CoreLogFileTest, ALineCannotForgeAnotherOrCarryEscapes) {
         lines[0].endsWith(" server name\xEF\xBF\xBD\xEF\xBF\xBD"
                           "12:00:00 forged\xEF\xBF\xBD[2J\r"))
         << lines[0].toStdString();
+}
+
+TEST(CoreLogFileTest, EachRunHasAFileOfItsOwnAndOnlyTheNewestStay) {
+    QTemporaryDir dir;
+    const QStringList earlier = {"core-cli-20261201-100000-7.log", "core-cli-20261202-100000-9.log",
+                                 "core-cli-20261203-090000-3.log",
+                                 "core-cli-20261203-090000-4.log"};
+    for (const QString& name : earlier + QStringList{"core.log", "core-cli-notes.txt"}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const std::shared_ptr<CoreLogFile> log = CoreLogFile::forThisRun(dir.path(), "core-cli", 3);
+    log->write("this run");
+    const QString mine = QFileInfo(log->path()).fileName();
+    EXPECT_TRUE(mine.startsWith("core-cli-") && mine.endsWith(".log")) << mine.toStdString();
+    EXPECT_TRUE(mine.contains("-" + QString::number(QCoreApplication::applicationPid()) + ".log"));
+
+    // The two newest earlier runs, this one, and the files of other names.
+    QStringList left = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(left, (QStringList{"core-cli-20261203-090000-3.log", "core-cli-20261203-090000-4.log",
+                                 mine, "core-cli-notes.txt", "core.log"}));
+    EXPECT_TRUE(contents(log->path()).endsWith(" this run\r\n"));
 }
 
 }  // namespace
