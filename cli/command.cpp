@@ -28,17 +28,19 @@ Context::Context(std::vector<std::string> args, std::filesystem::path dataFolder
       io_(std::move(io)),
       readOnly_(readOnly) {}
 
-Context::Context(std::vector<std::string> args, AppController& windowController, Io io)
+Context::Context(std::vector<std::string> args, AppController& ownersController, Io io,
+                 std::string owner)
     : args_(std::move(args)),
-      dataFolder_(windowController.store().folder()),
+      dataFolder_(ownersController.store().folder()),
       io_(std::move(io)),
-      windowController_(&windowController) {}
+      ownersController_(&ownersController),
+      owner_(std::move(owner)) {}
 
 Context::~Context() = default;
 
 QCoro::Task<AppController*> Context::controller() {
-    if (windowController_ != nullptr) {
-        co_return windowController_;
+    if (ownersController_ != nullptr) {
+        co_return ownersController_;
     }
     if (!ownController_) {
         AppController::Options options;
@@ -109,26 +111,34 @@ const Command* findCommand(const std::string& name) {
     return nullptr;
 }
 
-QCoro::Task<int> runInWindow(AppController& controller, std::vector<std::string> commandLine,
-                             std::string input, std::string& out, std::string& err) {
+QCoro::Task<CommandOutcome> runForwarded(AppController& controller, ForwardedCommand command,
+                                         std::string owner) {
     std::ostringstream outText;
     std::ostringstream errText;
     int status = kUsageError;
-    const Command* command = commandLine.empty() ? nullptr : findCommand(commandLine.front());
-    if (command == nullptr) {
-        errText << "zelvan-cli: the window does not know this command\n";
+    std::vector<std::string> commandLine;
+    for (const QString& part : command.commandLine) {
+        commandLine.push_back(part.toStdString());
+    }
+    const Command* found = commandLine.empty() ? nullptr : findCommand(commandLine.front());
+    if (found == nullptr) {
+        errText << "zelvan-cli: " << owner << " does not know this command\n";
     } else {
-        Context context({commandLine.begin() + 1, commandLine.end()}, controller,
-                        Io{outText, errText, [input] { return input; }});
+        Context context(
+            {commandLine.begin() + 1, commandLine.end()}, controller,
+            Io{outText, errText, [input = command.input.toStdString()] { return input; }},
+            std::move(owner));
         try {
-            status = co_await command->run(context);
+            status = co_await found->run(context);
         } catch (const std::exception& e) {
             status = context.fail(errorText(e));
         }
     }
-    out = outText.str();
-    err = errText.str();
-    co_return status;
+    CommandOutcome outcome;
+    outcome.status = status;
+    outcome.out = QByteArray::fromStdString(outText.str());
+    outcome.err = QByteArray::fromStdString(errText.str());
+    co_return outcome;
 }
 
 const Subscription* findSubscriptionArg(const AppController& controller, const std::string& arg) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "services/controller/app_controller.h"
+#include "services/store/data_folder.h"
 
 namespace zelvan::cli {
 
@@ -27,7 +28,7 @@ enum class Access {
     None,    // works on its arguments alone
     Reads,   // reads the stored state
     Writes,  // changes the stored state
-    Tunnel,  // starts the tunnel
+    Tunnel,  // works on the tunnel: the folder's owner (the window, a connect) carries it out
 };
 
 // Where a command's text goes and where its standard input comes from: the terminal, or the
@@ -47,14 +48,21 @@ public:
     // `readOnly`: the command only reads, holds no lock, and so may write or make nothing.
     Context(std::vector<std::string> args, std::filesystem::path dataFolder, Io io,
             bool readOnly = false);
-    Context(std::vector<std::string> args, AppController& windowController, Io io);
+    // A command handed over to the folder's owner, run with the owner's controller; `owner`
+    // names the owner in answers.
+    Context(std::vector<std::string> args, AppController& ownersController, Io io,
+            std::string owner);
     ~Context();
 
     const std::vector<std::string>& args() const { return args_; }
     QCoro::Task<AppController*> controller();
     const std::filesystem::path& dataFolder() const { return dataFolder_; }
-    // The controller is the window's: it outlives the command, and so does a tunnel it starts.
-    bool inWindow() const { return windowController_ != nullptr; }
+    // The controller is the folder owner's (the window, or a zelvan-cli connect keeping its
+    // tunnel): it outlives the command, and so does a tunnel it starts.
+    bool forwarded() const { return ownersController_ != nullptr; }
+    // Who carries the command out: "the window", "zelvan-cli connect (pid N)", or "" for this
+    // process.
+    const std::string& owner() const { return owner_; }
 
     std::ostream& out() { return io_.out; }
     std::ostream& err() { return io_.err; }
@@ -74,7 +82,8 @@ private:
     bool readOnly_ = false;
     std::optional<std::string> input_;
     std::unique_ptr<AppController> ownController_;
-    AppController* windowController_ = nullptr;
+    AppController* ownersController_ = nullptr;
+    std::string owner_;
 };
 
 // Arguments split into positional ones and "--name value" options.
@@ -114,7 +123,7 @@ struct Command {
 std::vector<Command> stateCommands();         // settings, list, select
 std::vector<Command> subscriptionCommands();  // add, remove, refresh, ping, json
 std::vector<Command> configCommands();        // convert, config, describe, parse, fetch, link
-std::vector<Command> engineCommands();        // connect, version
+std::vector<Command> engineCommands();        // connect, status, disconnect, version
 std::vector<Command> platformCommands();      // push, device
 
 // `ping LINK|--json FILE [-v]`: one probe of one server (the engine's log lines with -v).
@@ -132,10 +141,10 @@ const std::vector<Command>& commands();
 // The command of that name; null when there is none.
 const Command* findCommand(const std::string& name);
 
-// Runs one command with the window's controller, its output and error text collected: what the
-// window does for a command handed over by zelvan-cli.
-QCoro::Task<int> runInWindow(AppController& controller, std::vector<std::string> commandLine,
-                             std::string input, std::string& out, std::string& err);
+// Carries out a command another run of the tool handed to the folder's owner, with the owner's
+// controller, its output and error text collected; `owner` names the owner in answers.
+QCoro::Task<CommandOutcome> runForwarded(AppController& controller, ForwardedCommand command,
+                                         std::string owner);
 
 // Writes "zelvan-cli: " and the message to standard error and returns `status`.
 int fail(const std::string& message, int status = kFailed);

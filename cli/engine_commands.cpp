@@ -1,4 +1,5 @@
 // connect, version and the one-server probe: the client's engine from a terminal.
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
@@ -11,23 +12,35 @@
 #include "core/describe/display_format.h"
 #include "core/errors.h"
 #include "services/engine/desktop_engine.h"
+#include "services/store/owner_server.h"
+#include "text/text.h"
 
 namespace zelvan::cli {
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 
+// How long an ending connect waits for its answers to other runs of the tool to leave.
+constexpr std::chrono::seconds kAnswerLimit{5};
+
 void requestStop(int) {
     stopRequested = 1;
 }
 
+// The tunnel's state, its server, and while connected its time and speeds.
 std::string statusLine(const AppController& controller) {
     const TunnelState& tunnel = controller.tunnel();
     std::string line = tunnelStateName(tunnel);
+    if (const std::string server = tunnelServer(tunnel); !server.empty()) {
+        line += "  " + text::printable(server);
+    }
     if (std::holds_alternative<tunnel::Connected>(tunnel)) {
         const CoreStatus& traffic = controller.traffic();
         line += "  " + traffic.duration + "  up " + formatBytes(traffic.uploadSpeed) + "/s  down " +
                 formatBytes(traffic.downloadSpeed) + "/s";
+    }
+    if (const auto* error = std::get_if<tunnel::Error>(&tunnel)) {
+        line += "  " + text::printable(error->failure.cause);
     }
     return line;
 }
@@ -53,7 +66,7 @@ QCoro::Task<int> connectCommand(Context& context) {
         co_return context.fail("usage: connect", kUsageError);
     }
     AppController* controller = co_await context.controller();
-    if (!context.inWindow()) {
+    if (!context.forwarded()) {
         stopRequested = 0;
         std::signal(SIGINT, requestStop);
         std::signal(SIGTERM, requestStop);
@@ -85,13 +98,25 @@ QCoro::Task<int> connectCommand(Context& context) {
         context.err() << outcome.text << "\n";  // a warning, such as an expired subscription
     }
     context.out() << statusLine(*controller) << std::endl;
-    if (context.inWindow()) {
-        // The window keeps the tunnel; it is ended there (or with the tray).
-        context.out() << "The window keeps the connection.\n";
+    if (context.forwarded()) {
+        // The owner keeps the tunnel; it is ended there (or with zelvan-cli disconnect).
+        context.out() << "The connection stays with " << context.owner() << ".\n";
         co_return kOk;
     }
 
-    // Until Ctrl-C or SIGTERM, or until the core ends by itself: the status once a second.
+    // The tunnel keeps the data folder (runAsOwner holds its lock until this returns): this
+    // process answers on the folder's socket as the window would, so other runs of the tool
+    // (status, disconnect, add…) reach it, and a window started meanwhile waits for it.
+    OwnerServer owner;
+    const std::string ownerName =
+        "zelvan-cli connect (pid " + std::to_string(QCoreApplication::applicationPid()) + ")";
+    owner.setCommandHandler([controller, ownerName](ForwardedCommand command) {
+        return runForwarded(*controller, std::move(command), ownerName);
+    });
+    owner.listen(data_folder::socketPath(context.dataFolder()));
+
+    // Until Ctrl-C or SIGTERM, until the core ends by itself, or until another run of the tool
+    // disconnects it: the status once a second.
     QEventLoop loop;
     QTimer poll;
     int ticks = 0;
@@ -105,11 +130,37 @@ QCoro::Task<int> connectCommand(Context& context) {
     poll.start(100);
     loop.exec();
 
+    co_await owner.finish(kAnswerLimit);
     if (const auto* error = std::get_if<tunnel::Error>(&controller->tunnel())) {
         co_return context.fail(failureText(error->failure, *controller));
     }
     co_await controller->disconnectTunnel();
     context.out() << statusLine(*controller) << std::endl;
+    co_return kOk;
+}
+
+QCoro::Task<int> statusCommand(Context& context) {
+    if (!context.args().empty()) {
+        co_return context.fail("usage: status", kUsageError);
+    }
+    AppController* controller = co_await context.controller();
+    context.out() << statusLine(*controller) << "\n";
+    if (context.forwarded() && tunnelActive(controller->tunnel())) {
+        context.out() << "kept by " << context.owner() << "\n";
+    }
+    co_return kOk;
+}
+
+QCoro::Task<int> disconnectCommand(Context& context) {
+    if (!context.args().empty()) {
+        co_return context.fail("usage: disconnect", kUsageError);
+    }
+    AppController* controller = co_await context.controller();
+    const Outcome outcome = co_await controller->disconnectTunnel();
+    if (!outcome.ok) {
+        co_return context.fail(outcome.text);
+    }
+    context.out() << statusLine(*controller) << "\n";
     co_return kOk;
 }
 
@@ -159,6 +210,9 @@ std::vector<Command> engineCommands() {
         {"connect", "",
          "connect the selected server; the status once a second until Ctrl-C or SIGTERM",
          connectCommand, Access::Tunnel},
+        {"status", "", "the tunnel's state, whoever keeps it (the window or a connect)",
+         statusCommand, Access::Tunnel},
+        {"disconnect", "", "end the tunnel, whoever keeps it", disconnectCommand, Access::Tunnel},
         {"version", "", "the application's and the core's versions", versionCommand, Access::Reads},
     };
 }

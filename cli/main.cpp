@@ -96,10 +96,6 @@ QCoro::Task<int> runAsOwner(const zelvan::cli::Command& command, std::vector<std
         }
         QThread::msleep(200);
     }
-    if (command.access == zelvan::cli::Access::Tunnel) {
-        // Connecting changes no stored data: only a running window had to be asked first.
-        lock.unlock();
-    }
     zelvan::cli::Io io = terminal();
     if (input) {
         io.input = [input] { return *input; };

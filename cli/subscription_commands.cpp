@@ -137,7 +137,7 @@ QCoro::Task<int> pingCommand(Context& context) {
             }
         }
         // Live only on a terminal; the window's answer comes in one piece.
-        if (!context.inWindow()) {
+        if (!context.forwarded()) {
             context.err() << "\rMeasuring " << done << "/" << total << std::flush;
         }
     };
@@ -149,7 +149,7 @@ QCoro::Task<int> pingCommand(Context& context) {
         context.out() << "No servers to measure.\n";
         co_return kOk;
     }
-    if (!context.inWindow()) {
+    if (!context.forwarded()) {
         context.err() << "\n";
     }
 

@@ -18,7 +18,7 @@ QCoro::Task<bool> untilReady(QPointer<AppController> controller, std::chrono::mi
     co_return controller && controller->ready();
 }
 
-QCoro::Task<CommandOutcome> runForwarded(QPointer<AppController> controller,
+QCoro::Task<CommandOutcome> runWhenReady(QPointer<AppController> controller,
                                          std::chrono::milliseconds readyLimit,
                                          ForwardedCommand command) {
     CommandOutcome outcome;
@@ -27,16 +27,7 @@ QCoro::Task<CommandOutcome> runForwarded(QPointer<AppController> controller,
         outcome.err = "zelvan-cli: the window has not finished loading; see its message\n";
         co_return outcome;
     }
-    std::vector<std::string> commandLine;
-    for (const QString& part : command.commandLine) {
-        commandLine.push_back(part.toStdString());
-    }
-    std::string out;
-    std::string err;
-    outcome.status = co_await cli::runInWindow(*controller, std::move(commandLine),
-                                               command.input.toStdString(), out, err);
-    outcome.out = QByteArray::fromStdString(out);
-    outcome.err = QByteArray::fromStdString(err);
+    outcome = co_await cli::runForwarded(*controller, std::move(command), "the window");
     co_return outcome;
 }
 
@@ -46,7 +37,7 @@ SingleInstance::CommandHandler commandHandler(AppController& controller,
                                               std::chrono::milliseconds readyLimit) {
     QPointer<AppController> owner(&controller);
     return [owner, readyLimit](ForwardedCommand command) {
-        return runForwarded(owner, readyLimit, std::move(command));
+        return runWhenReady(owner, readyLimit, std::move(command));
     };
 }
 

@@ -212,6 +212,10 @@ int main(int argc, char** argv) {
     for (const QString& link : line.links) {
         state.receiveLink(link);
     }
+    if (instance.toolHoldsSocket()) {
+        // A tunnel of zelvan-cli keeps the folder: start-up waits for it, and says so.
+        state.watchFolderHolder(instance.socketPath());
+    }
 
     zelvan::host::ToolkitTranslations translations;
     followLanguage(translations, nullptr);
@@ -234,6 +238,8 @@ int main(int argc, char** argv) {
     Tray tray;
     QObject::connect(&state, &zelvan::ui::AppState::readyChanged, &state, [&] {
         if (state.ready()) {
+            // The folder is this window's now; a tunnel of zelvan-cli that held it has ended.
+            instance.listen();
             tray.start(controller, window.window());
         }
     });

@@ -3,10 +3,8 @@
 #include <QDataStream>
 #include <QDebug>
 #include <QLocalSocket>
-#include <QPointer>
 #include <QThread>
 
-#include "async/detach.h"
 #include "platform/desktop_session.h"
 
 namespace zelvan::host {
@@ -22,8 +20,7 @@ SingleInstance::SingleInstance(const std::filesystem::path& dataFolder, QObject*
         (std::filesystem::absolute(dataFolder) / ".window.lock").u16string()));
     // A live first copy never lets go; a dead one is recognised by its process id.
     lock_->setStaleLockTime(0);
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
+    connect(&server_, &OwnerServer::linksReceived, this, &SingleInstance::activated);
 }
 
 SingleInstance::~SingleInstance() = default;
@@ -36,11 +33,11 @@ bool SingleInstance::claim(const QStringList& links) {
             if (!desktop::claimSession()) {
                 return false;
             }
-            // A socket file left by a copy that crashed would block listening.
-            QLocalServer::removeServer(socketPath_);
-            if (!server_.listen(socketPath_)) {
-                qWarning().noquote() << "single instance: cannot listen on" << socketPath_ << ":"
-                                     << server_.errorString();
+            // No other window runs; one that answers all the same is a zelvan-cli connect
+            // keeping its tunnel, whose socket stays its own.
+            toolHoldsSocket_ = socketAnswers();
+            if (!toolHoldsSocket_) {
+                server_.listen(socketPath_);
             }
             return true;
         }
@@ -78,60 +75,19 @@ bool SingleInstance::sendTo(const QStringList& links) {
     return true;
 }
 
-void SingleInstance::onConnection() {
-    while (QLocalSocket* socket = server_.nextPendingConnection()) {
-        auto buffer = std::make_shared<QByteArray>();
-        auto handled = std::make_shared<bool>(false);
-        // The whole message, once it is there: a command is answered on the same connection, so
-        // its sender cannot close it first as a later start of the window does.
-        const auto take = [this, socket, buffer, handled](bool closed) {
-            if (*handled) {
-                return;
-            }
-            buffer->append(socket->readAll());
-            QDataStream in(*buffer);
-            QStringList message;
-            in.startTransaction();
-            in >> message;
-            const bool complete = in.commitTransaction();
-            if (!complete && !closed) {
-                return;  // more is on its way
-            }
-            *handled = true;
-            if (complete) {
-                if (std::optional<ForwardedCommand> command =
-                        owner_protocol::decodeCommand(message)) {
-                    detach(answerCommand(socket, std::move(*command)), "command: ");
-                    return;
-                }
-            } else {
-                message.clear();  // a damaged message still brings the window up
-            }
-            socket->disconnectFromServer();
-            emit activated(message);
-        };
-        connect(socket, &QLocalSocket::readyRead, socket, [take] { take(false); });
-        connect(socket, &QLocalSocket::disconnected, this, [socket, take] {
-            take(true);
-            socket->deleteLater();
-        });
-    }
+bool SingleInstance::socketAnswers() const {
+    QLocalSocket socket;
+    socket.connectToServer(socketPath_);
+    const bool answers = socket.waitForConnected(kConnectWaitMs);
+    socket.abort();
+    return answers;
 }
 
-QCoro::Task<> SingleInstance::answerCommand(QLocalSocket* socket, ForwardedCommand command) {
-    QPointer<QLocalSocket> alive(socket);
-    CommandOutcome outcome;
-    if (commandHandler_) {
-        outcome = co_await commandHandler_(std::move(command));
-    } else {
-        outcome.status = 1;
-        outcome.err = "zelvan-cli: the window takes no commands\n";
+void SingleInstance::listen() {
+    toolHoldsSocket_ = false;
+    if (!server_.listening()) {
+        server_.listen(socketPath_);
     }
-    if (!alive) {
-        co_return;  // the client went away; the command was carried out all the same
-    }
-    alive->write(owner_protocol::encodeOutcome(outcome));
-    alive->disconnectFromServer();
 }
 
 }  // namespace zelvan::host

@@ -5,7 +5,6 @@
 // the commands of zelvan-cli, which the window carries out as the data folder's one owner.
 
 #include <QCoro/QCoroTask>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QObject>
@@ -15,6 +14,7 @@
 #include <memory>
 
 #include "services/store/data_folder.h"
+#include "services/store/owner_server.h"
 
 namespace zelvan::host {
 
@@ -26,18 +26,26 @@ public:
     explicit SingleInstance(const std::filesystem::path& dataFolder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // True when this is the first copy; it then listens for later ones. A later copy sends
-    // `links` to the first and gets false. When the first copy cannot be reached (it is still
-    // starting or has just ended) this one waits a little and tries to become the first itself.
+    // True when this is the first copy; it then listens for later ones, unless a zelvan-cli
+    // connect holds the folder and its socket (toolHoldsSocket()). A later copy sends `links` to
+    // the first and gets false. When the first copy cannot be reached (it is still starting or
+    // has just ended) this one waits a little and tries to become the first itself.
     bool claim(const QStringList& links);
+    // A zelvan-cli connect answered on the socket when this copy claimed it: the tunnel it
+    // keeps owns the folder until it ends, and this copy listens only then (listen()).
+    bool toolHoldsSocket() const { return toolHoldsSocket_; }
+    // Listens on the socket, once the tool that held it has ended.
+    void listen();
 
     const QString& socketPath() const { return socketPath_; }
     // The program is ending: later copies are no longer told they were taken care of.
     void stopListening() { server_.close(); }
 
     // Carries out a command that zelvan-cli hands to the window owning the data folder.
-    using CommandHandler = std::function<QCoro::Task<CommandOutcome>(ForwardedCommand)>;
-    void setCommandHandler(CommandHandler handler) { commandHandler_ = std::move(handler); }
+    using CommandHandler = OwnerServer::CommandHandler;
+    void setCommandHandler(CommandHandler handler) {
+        server_.setCommandHandler(std::move(handler));
+    }
 
 signals:
     // A later copy started: the window should come to the front; `links` may be empty.
@@ -45,13 +53,13 @@ signals:
 
 private:
     bool sendTo(const QStringList& links);
-    void onConnection();
-    QCoro::Task<> answerCommand(QLocalSocket* socket, ForwardedCommand command);
+    // Someone answers on the socket.
+    bool socketAnswers() const;
 
     QString socketPath_;
     std::unique_ptr<QLockFile> lock_;
-    QLocalServer server_;
-    CommandHandler commandHandler_;
+    OwnerServer server_;
+    bool toolHoldsSocket_ = false;
 };
 
 }  // namespace zelvan::host

@@ -1,6 +1,7 @@
 #include "ui/app_state.h"
 
 #include <QClipboard>
+#include <QCoro/QCoroFuture>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QFontDatabase>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "async/detach.h"
 #include "build_config.h"
@@ -111,6 +113,60 @@ void AppState::start() {
     detach(runInit(), "start-up: ");
 }
 
+void AppState::watchFolderHolder(QString socketPath) {
+    holderSocket_ = std::move(socketPath);
+    detach(readFolderHolder(), "folder holder: ");
+}
+
+void AppState::endFolderHolder() {
+    detach(stopFolderHolder(), "folder holder: ");
+}
+
+QCoro::Task<std::optional<CommandOutcome>> AppState::askFolderHolder(QString command) {
+    ForwardedCommand forwarded;
+    forwarded.commandLine = QStringList{std::move(command)};
+    const QString socket = holderSocket_;
+    // The exchange blocks while it waits: off the window's thread. Named locals, not temporaries
+    // in the awaited expression, which GCC 12 destroys twice.
+    const auto exchange = [socket, forwarded]() -> std::optional<CommandOutcome> {
+        try {
+            return forwardToOwner(socket, forwarded);
+        } catch (const std::exception&) {
+            return std::nullopt;  // it ended while answering
+        }
+    };
+    QFuture<std::optional<CommandOutcome>> running = QtConcurrent::run(exchange);
+    std::optional<CommandOutcome> answer = co_await running;
+    co_return answer;
+}
+
+QCoro::Task<> AppState::readFolderHolder() {
+    QPointer<AppState> self(this);
+    const std::optional<CommandOutcome> status = co_await askFolderHolder("status");
+    if (!self || ready_ || !status || status->status != 0) {
+        co_return;
+    }
+    const QString text = QString::fromStdString(
+                             zelvan::tr("Туннель, запущенный zelvan-cli, держит эту папку данных:",
+                                        "A tunnel started by zelvan-cli holds this data folder:")) +
+                         "\n" + QString::fromUtf8(status->out).trimmed() + "\n" +
+                         QString::fromStdString(zelvan::tr("Zelvan откроется, когда он завершится.",
+                                                           "Zelvan opens once it ends."));
+    if (assign(folderHolder_, text)) {
+        emit folderHolderChanged();
+    }
+}
+
+QCoro::Task<> AppState::stopFolderHolder() {
+    QPointer<AppState> self(this);
+    const std::optional<CommandOutcome> answer = co_await askFolderHolder("disconnect");
+    if (self && (!answer || answer->status != 0)) {
+        // It ended meanwhile, or could not stop its core: start-up goes on when it can.
+        qWarning().noquote() << "folder holder: no clean disconnect"
+                             << (answer ? QString::fromUtf8(answer->err).trimmed() : QString());
+    }
+}
+
 QCoro::Task<> AppState::runInit() {
     QPointer<AppState> self(this);
     std::optional<FailureText> failure;
@@ -180,6 +236,9 @@ void AppState::sync() {
     }
     if (assign(onboarded_, c.onboarded())) {
         emit onboardedChanged();
+    }
+    if (c.ready() && assign(folderHolder_, QString())) {
+        emit folderHolderChanged();
     }
     if (assign(language_, QString::fromStdString(Lang::code()))) {
         emit languageChanged();

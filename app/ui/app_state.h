@@ -35,6 +35,9 @@ class AppState : public QObject {
     Q_PROPERTY(QString initError READ initError NOTIFY initErrorChanged)
     Q_PROPERTY(QString initErrorDetail READ initErrorDetail NOTIFY initErrorChanged)
     Q_PROPERTY(bool onboarded READ onboarded NOTIFY onboardedChanged)
+    // While start-up waits for a tunnel that zelvan-cli keeps over the same data folder: that
+    // tunnel's state, for the loading page; empty otherwise.
+    Q_PROPERTY(QString folderHolder READ folderHolder NOTIFY folderHolderChanged)
     // Look and language
     Q_PROPERTY(QString language READ language NOTIFY languageChanged)
     Q_PROPERTY(bool en READ en NOTIFY languageChanged)
@@ -64,6 +67,7 @@ public:
     // The system's own words behind initError, for a secondary line; empty when it has none.
     const QString& initErrorDetail() const { return initErrorDetail_; }
     bool onboarded() const { return onboarded_; }
+    const QString& folderHolder() const { return folderHolder_; }
     const QString& language() const { return language_; }
     bool en() const { return language_ == QLatin1String("en"); }
     bool dark() const { return dark_; }
@@ -76,6 +80,11 @@ public:
 
     // Runs the controller's start-up; a failure shows on the error page (initError).
     Q_INVOKABLE void start();
+    // A zelvan-cli connect answers on the folder's socket at `socketPath`: start-up waits for
+    // its tunnel to end, and the loading page says so (folderHolder).
+    void watchFolderHolder(QString socketPath);
+    // Asks the zelvan-cli connect that holds the folder to end its tunnel.
+    Q_INVOKABLE void endFolderHolder();
 
     // A deep link from the command line or a second instance: added once the controller is
     // ready, kept in arrival order until then.
@@ -120,6 +129,7 @@ signals:
     void readyChanged();
     void initErrorChanged();
     void onboardedChanged();
+    void folderHolderChanged();
     void languageChanged();
     void darkChanged();
     // A message of the window's own: what an add, a deep link or a link opened came to. The
@@ -137,6 +147,10 @@ private:
     QCoro::Task<> addLink(QString link);
     QCoro::Task<> runAddFromClipboard();
     QCoro::Task<> runAdd(int ticket, QString text);
+    // Hands `command` to the folder's holder; its answer, absent when nobody answered.
+    QCoro::Task<std::optional<CommandOutcome>> askFolderHolder(QString command);
+    QCoro::Task<> readFolderHolder();
+    QCoro::Task<> stopFolderHolder();
 
     static QVariantMap qrText(const QImage& image);
 
@@ -154,6 +168,8 @@ private:
     QString initError_;
     QString initErrorDetail_;
     bool onboarded_ = false;
+    QString holderSocket_;
+    QString folderHolder_;
     QString language_;
     bool dark_ = true;
     bool systemDark_ = false;

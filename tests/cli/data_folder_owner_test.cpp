@@ -97,8 +97,38 @@ protected:
         return true;
     }
 
+    // The fake core, which starts at once, as the core of every tunnel from here on; one server
+    // stored to connect to.
+    void useFakeCore() {
+        ASSERT_TRUE(QFile::link(ZELVAN_FAKE_CORE_PATH, fakeCoreDir.filePath("xray")));
+        environment.insert("ZELVAN_CORE_DIR", fakeCoreDir.path());
+        environment.insert("FAKE_CORE_SCRIPT", "stdin;out:Xray 1.0 started");
+        Subscription keys;
+        keys.id = "keys00000001";
+        keys.name = "My keys";
+        keys.servers.push_back(ServerItem("Here", link("Here").toStdString()));
+        SecureStore(data.path().toStdString())
+            .writeNow("subscriptions", Subscription::encodeList({keys}));
+    }
+
+    // Runs zelvan-cli over the test's folder to its end.
+    CliRun tool(const QStringList& args) {
+        auto process = start(ZELVAN_CLI_PATH, args);
+        finish({process.get()});
+        return {process->exitCode(), process->readAllStandardOutput().toStdString(),
+                process->readAllStandardError().toStdString()};
+    }
+
+    // Waits for the owner's socket to take commands.
+    bool socketListens() {
+        return waitFor(
+            [&] { return QFile::exists(data_folder::socketPath(data.path().toStdString())); },
+            20000);
+    }
+
     QTemporaryDir data;
     QTemporaryDir emptyCoreDir;
+    QTemporaryDir fakeCoreDir;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     std::unique_ptr<QProcess> window;
 };
@@ -187,6 +217,70 @@ TEST_F(DataFolderOwnerTest, TheToolReadsTheFilesItIsGiven) {
     EXPECT_EQ(missing->exitCode(), 1);
     EXPECT_EQ(missing->readAllStandardError().toStdString(),
               "zelvan-cli: cannot read rel/none.json\n");
+}
+
+// One tunnel per data folder, whichever starts first: the window keeps a tunnel that zelvan-cli
+// asks for, and a connect of zelvan-cli keeps the folder while its tunnel runs.
+TEST_F(DataFolderOwnerTest, TheWindowKeepsTheTunnelTheToolAsksFor) {
+    useFakeCore();
+    window = start(ZELVAN_WINDOW_PATH, {});
+    ASSERT_TRUE(socketListens()) << window->readAllStandardError().toStdString();
+
+    const CliRun connected = tool({"connect"});
+    EXPECT_EQ(connected.status, 0) << connected.err;
+    EXPECT_NE(connected.out.find("CONNECTED  Here"), std::string::npos) << connected.out;
+    EXPECT_NE(connected.out.find("The connection stays with the window."), std::string::npos);
+
+    const CliRun status = tool({"status"});
+    EXPECT_EQ(status.status, 0) << status.err;
+    EXPECT_TRUE(status.out.starts_with("CONNECTED  Here")) << status.out;
+    EXPECT_NE(status.out.find("kept by the window"), std::string::npos) << status.out;
+
+    const CliRun stopped = tool({"disconnect"});
+    EXPECT_EQ(stopped.status, 0) << stopped.err;
+    EXPECT_EQ(stopped.out, "DISCONNECTED\n");
+}
+
+TEST_F(DataFolderOwnerTest, AConnectOfTheToolKeepsTheFolderUntilItsTunnelEnds) {
+    useFakeCore();
+    auto connect = start(ZELVAN_CLI_PATH, {"connect"});
+    QByteArray out;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            out += connect->readAllStandardOutput();
+            return out.contains("CONNECTED");
+        },
+        20000))
+        << connect->readAllStandardError().toStdString();
+
+    // Other runs of the tool reach the tunnel's process, which carries out their changes too.
+    CliRun status = tool({"status"});
+    EXPECT_TRUE(status.out.starts_with("CONNECTED  Here")) << status.out << status.err;
+    EXPECT_NE(status.out.find("kept by zelvan-cli connect (pid"), std::string::npos);
+    const CliRun added = tool({"add", link("Beta")});
+    EXPECT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(storedServerNames(), (std::set<std::string>{"Here", "Beta"}));
+
+    // A window started meanwhile leaves the tunnel to it: no second core, and its socket stays.
+    window = start(ZELVAN_WINDOW_PATH, {});
+    QThread::msleep(1500);
+    status = tool({"status"});
+    EXPECT_NE(status.out.find("kept by zelvan-cli connect (pid"), std::string::npos)
+        << status.out << status.err;
+
+    const CliRun stopped = tool({"disconnect"});
+    EXPECT_EQ(stopped.status, 0) << stopped.err;
+    EXPECT_EQ(stopped.out, "DISCONNECTED\n");
+    finish({connect.get()});
+    out += connect->readAllStandardOutput();
+    EXPECT_EQ(connect->exitCode(), 0) << connect->readAllStandardError().toStdString();
+    EXPECT_TRUE(out.endsWith("DISCONNECTED\n")) << out.toStdString();
+
+    // The folder is the window's now: once it listens, it keeps the next tunnel.
+    ASSERT_TRUE(socketListens()) << window->readAllStandardError().toStdString();
+    const CliRun next = tool({"connect"});
+    EXPECT_NE(next.out.find("stays with the window"), std::string::npos) << next.out << next.err;
+    EXPECT_EQ(tool({"disconnect"}).out, "DISCONNECTED\n");
 }
 
 TEST_F(DataFolderOwnerTest, WithoutAWindowCommandsTakeTurns) {
