@@ -158,7 +158,7 @@ void latencyUnderLoad(int rounds) {
                 busy.mean - idle.mean);
 
     // The contrast: the same exchange timed on the busy thread.
-    const int port = DesktopEngine::_freePort();
+    const int port = DesktopEngine::freePort();
     SpawnedProcess core;
     SpawnRequest request;
     request.program = ZELVAN_FAKE_CORE_PATH;

@@ -39,7 +39,7 @@ public:
 
 private:
     // The job handle, created on first use; null when it could not be made (tried again later).
-    static void* _ensureJob();
+    static void* ensureJob();
 };
 
 }  // namespace zelvan

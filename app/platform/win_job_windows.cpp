@@ -74,7 +74,7 @@ void* jobHandle = nullptr;
 
 }  // namespace
 
-void* WinJob::_ensureJob() {
+void* WinJob::ensureJob() {
     if (jobHandle != nullptr) {
         return jobHandle;
     }
@@ -107,7 +107,7 @@ void* WinJob::_ensureJob() {
 
 bool WinJob::attach(std::uint32_t pid) {
     try {
-        void* job = _ensureJob();
+        void* job = ensureJob();
         if (job == nullptr) {
             return false;
         }
@@ -150,7 +150,7 @@ WinJob::CreationInJob::~CreationInJob() = default;
 _STARTUPINFOW* WinJob::CreationInJob::extend(const _STARTUPINFOW& base) {
     State& s = *state_;
     if (!s.listReady) {
-        s.job = _ensureJob();
+        s.job = ensureJob();
         SIZE_T size = 0;
         InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
         s.listMemory.resize(size);

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             zelvan::SubscriptionParser::linkDescription(*item.link);
         }
     }
-    zelvan::SubscriptionParser::_parseUserInfo(bytes);
-    zelvan::SubscriptionParser::_parseTitle(bytes);
-    zelvan::SubscriptionParser::_safeUrl(bytes);
+    zelvan::SubscriptionParser::parseUserInfo(bytes);
+    zelvan::SubscriptionParser::parseTitle(bytes);
+    zelvan::SubscriptionParser::safeUrl(bytes);
     return 0;
 }

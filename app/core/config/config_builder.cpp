@@ -326,13 +326,13 @@ Json ConfigBuilder::base(const ServerItem& server) {
     Json config = shareLinkConfig(*server.link);
     // The repairs read the link's parameters as the converter did.
     const std::string link = normalizedShareLink(*server.link);
-    _fixHttpUpgrade(config, link);
-    _applyFinalMask(config, link);
-    _fixLinkStream(config);
+    fixHttpUpgrade(config, link);
+    applyFinalMask(config, link);
+    fixLinkStream(config);
     return config;
 }
 
-void ConfigBuilder::_fixHttpUpgrade(Json& config, std::string_view link) {
+void ConfigBuilder::fixHttpUpgrade(Json& config, std::string_view link) {
     const std::optional<LinkParameters> params = LinkParameters::read(link);
     if (!params || params->get("net", "type") != "httpupgrade") {
         return;
@@ -370,7 +370,7 @@ void ConfigBuilder::_fixHttpUpgrade(Json& config, std::string_view link) {
     (*outbound)["streamSettings"] = std::move(stream);
 }
 
-void ConfigBuilder::_applyFinalMask(Json& config, std::string_view link) {
+void ConfigBuilder::applyFinalMask(Json& config, std::string_view link) {
     const std::optional<LinkParameters> params = LinkParameters::read(link);
     if (!params) {
         return;
@@ -398,7 +398,7 @@ void ConfigBuilder::_applyFinalMask(Json& config, std::string_view link) {
     }
 }
 
-void ConfigBuilder::_fixLinkStream(Json& config) {
+void ConfigBuilder::fixLinkStream(Json& config) {
     Json* outbound = firstOutbound(config);
     if (outbound == nullptr) {
         return;
@@ -471,8 +471,8 @@ void ConfigBuilder::_fixLinkStream(Json& config) {
     if (absentOrEmpty(json::find(tls, "serverName"))) {
         std::string name = host;
         if (name.empty()) {
-            name = _serverAddress(*outbound).value_or("");
-            if (_isIp(name)) {
+            name = serverAddress(*outbound).value_or("");
+            if (isIp(name)) {
                 name.clear();
             }
         }
@@ -490,11 +490,11 @@ void ConfigBuilder::_fixLinkStream(Json& config) {
     stream["tlsSettings"] = std::move(tls);
 }
 
-bool ConfigBuilder::_isIp(std::string_view text) {
+bool ConfigBuilder::isIp(std::string_view text) {
     return isDottedQuad(text) || text.find(':') != std::string_view::npos;
 }
 
-std::optional<std::string> ConfigBuilder::_serverAddress(const Json& outbound) {
+std::optional<std::string> ConfigBuilder::serverAddress(const Json& outbound) {
     const Json* settings = present(outbound, "settings");
     if (settings == nullptr || !settings->is_object()) {
         return std::nullopt;
@@ -541,7 +541,7 @@ void ConfigBuilder::ensureDirectOutbound(Json& config) {
     }
 }
 
-Json& ConfigBuilder::_rules(Json& config) {
+Json& ConfigBuilder::routingRules(Json& config) {
     requireObject(config);
     Json& routing = objectSlot(config, "routing", "\"routing\" must be an object");
     Json& rules = routing["rules"];
@@ -645,12 +645,12 @@ void ConfigBuilder::applySettings(Json& config, const ServerItem& server,
         rules.push_back(domainRule({"geosite:category-ads-all"}, kBlock));
     }
     if (!rules.empty()) {
-        Json& live = _rules(config);
+        Json& live = routingRules(config);
         live.insert(live.begin(), rules.begin(), rules.end());
     }
 }
 
-void ConfigBuilder::_addStats(Json& config, int port) {
+void ConfigBuilder::addStats(Json& config, int port) {
     config["stats"] = Json::object();
     config["metrics"] = Json{{"tag", "metrics"}, {"listen", "127.0.0.1:" + std::to_string(port)}};
     Json& policy = objectSlot(config, "policy", "\"policy\" must be an object");
@@ -685,12 +685,12 @@ std::string ConfigBuilder::forWindowsTun(const ServerItem& server, int statsPort
     config["inbounds"] = std::move(inbounds);
     dropForeignEntryPoints(config, {"tun", "socks-in", "http-in"});
 
-    Json& rules = _rules(config);
+    Json& rules = routingRules(config);
     rules.insert(rules.begin(), Json{{"type", "field"},
                                      {"inboundTag", Json::array({"tun"})},
                                      {"port", "53"},
                                      {"outboundTag", tag}});
-    _addStats(config, statsPort);
+    addStats(config, statsPort);
     config["log"] = Json{{"loglevel", "warning"}, {"access", "none"}};
     return json::compact(config);
 }

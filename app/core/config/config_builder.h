@@ -47,7 +47,7 @@ public:
 
     // The live routing rules of `config`, creating "routing" and "rules" as needed. Throws
     // ConfigError.
-    static Json& _rules(Json& config);
+    static Json& routingRules(Json& config);
 
     // The compact tunnel configuration; the core serves its counters on `statsPort`.
     static std::string forWindowsTun(const ServerItem& server, int statsPort,
@@ -58,12 +58,12 @@ public:
     static std::string forProbe(const ServerItem& server, int port, const AppSettings& settings);
 
 private:
-    static void _fixHttpUpgrade(Json& config, std::string_view link);
-    static void _applyFinalMask(Json& config, std::string_view link);
-    static void _fixLinkStream(Json& config);
-    static bool _isIp(std::string_view text);
-    static std::optional<std::string> _serverAddress(const Json& outbound);
-    static void _addStats(Json& config, int port);
+    static void fixHttpUpgrade(Json& config, std::string_view link);
+    static void applyFinalMask(Json& config, std::string_view link);
+    static void fixLinkStream(Json& config);
+    static bool isIp(std::string_view text);
+    static std::optional<std::string> serverAddress(const Json& outbound);
+    static void addStats(Json& config, int port);
 };
 
 }  // namespace zelvan

@@ -152,7 +152,7 @@ std::string ServerInfo::protoName(std::string_view protocol) {
     return text::toUpper(protocol);
 }
 
-std::string ServerInfo::_network(const Json& streamSettings) {
+std::string ServerInfo::networkOf(const Json& streamSettings) {
     const Json* written = present(streamSettings, "network");
     const std::string network = text::toLower(written ? json::textForm(*written) : "tcp");
     if (network == "raw") {
@@ -167,7 +167,7 @@ std::string ServerInfo::_network(const Json& streamSettings) {
     return network;
 }
 
-std::string ServerInfo::_label(const ServerItem& item) {
+std::string ServerInfo::labelOf(const ServerItem& item) {
     const std::optional<Json> found = outbound(item);
     if (!found) {
         return item.json ? "JSON" : text::toUpper(item.protocol());
@@ -177,7 +177,7 @@ std::string ServerInfo::_label(const ServerItem& item) {
     const std::string security =
         text::toLower(securityValue ? json::textForm(*securityValue) : "none");
     std::vector<std::string> parts = {protoName(protocolOf(*found)),
-                                      text::toUpper(_network(stream))};
+                                      text::toUpper(networkOf(stream))};
     if (!security.empty() && security != "none") {
         parts.push_back(text::toUpper(security));
     }
@@ -186,7 +186,7 @@ std::string ServerInfo::_label(const ServerItem& item) {
 
 const std::string& ServerInfo::label(const ServerItem& item) {
     if (!item.labelCache) {
-        item.labelCache = _label(item);
+        item.labelCache = labelOf(item);
     }
     return *item.labelCache;
 }
@@ -207,7 +207,7 @@ std::vector<ServerInfo::Row> ServerInfo::fields(const ServerItem& item) {
     const Json& server = serverEntry(settings);
     const Json& user = userEntry(server);
     const Json& stream = objectAt(*found, "streamSettings");
-    const std::string network = _network(stream);
+    const std::string network = networkOf(stream);
 
     Rows rows;
     rows.add(tr("Протокол", "Protocol"), protoName(protocolOf(*found)));

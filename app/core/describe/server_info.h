@@ -39,8 +39,8 @@ public:
     static std::string prettyJson(const ServerItem& item);
 
     // The transport's name, normalised: "raw" is "tcp", "splithttp" is "xhttp", "h2" is "http".
-    static std::string _network(const Json& streamSettings);
-    static std::string _label(const ServerItem& item);
+    static std::string networkOf(const Json& streamSettings);
+    static std::string labelOf(const ServerItem& item);
 };
 
 }  // namespace zelvan

@@ -111,10 +111,10 @@ std::optional<std::string> lookup(const DeviceInfo& deviceInfo, const std::strin
 std::vector<ServerItem> SubscriptionParser::parse(std::string_view text) {
     std::string content = text::trim(text);
     if (content.starts_with('[') || content.starts_with('{')) {
-        return _parseJson(content);
+        return parseJson(content);
     }
     if (content.find("://") == std::string::npos) {
-        if (std::optional<std::string> decoded = _tryBase64(content)) {
+        if (std::optional<std::string> decoded = tryBase64(content)) {
             content = std::move(*decoded);
         }
     }
@@ -142,13 +142,13 @@ bool SubscriptionParser::isServerLink(std::string_view text) {
 }
 
 std::string SubscriptionParser::linkName(std::string_view link) {
-    std::string name = text::trim(_fragment(link).name);
+    std::string name = text::trim(splitFragment(link).name);
     if (!name.empty()) {
         return name;
     }
     constexpr std::string_view kVmess = "vmess://";
     if (link.starts_with(kVmess)) {
-        if (const std::optional<std::string> payload = _tryBase64(link.substr(kVmess.size()))) {
+        if (const std::optional<std::string> payload = tryBase64(link.substr(kVmess.size()))) {
             const std::optional<Json> object = json::parse(*payload);
             if (object && object->is_object()) {
                 return json::has(*object, "ps") ? json::textForm(object->at("ps")) : "VMess";
@@ -162,19 +162,19 @@ std::string SubscriptionParser::linkName(std::string_view link) {
 }
 
 std::optional<std::string> SubscriptionParser::linkDescription(std::string_view link) {
-    const Fragment fragment = _fragment(link);
+    const Fragment fragment = splitFragment(link);
     const auto param = fragment.params.find("serverDescription");
     if (param == fragment.params.end() || param->second.empty()) {
         return std::nullopt;
     }
     std::string description = param->second;
-    if (std::optional<std::string> decoded = _tryBase64(description)) {
+    if (std::optional<std::string> decoded = tryBase64(description)) {
         // Text that only looks like Base64 decodes to garbage; keep it as written then.
         if (decoded->find("\xEF\xBF\xBD") == std::string::npos) {
             description = std::move(*decoded);
         }
     }
-    return _shortDesc(description);
+    return shortDesc(description);
 }
 
 std::string SubscriptionParser::withHost(std::string_view url, std::string_view host) {
@@ -185,19 +185,19 @@ std::string SubscriptionParser::withHost(std::string_view url, std::string_view 
     return parsed->withHost(host).toString();
 }
 
-SubscriptionParser::HeaderList SubscriptionParser::_headers(std::string_view userAgent,
-                                                            std::string_view hwid,
-                                                            const DeviceInfo& deviceInfo) {
+SubscriptionParser::HeaderList SubscriptionParser::requestHeaders(std::string_view userAgent,
+                                                                  std::string_view hwid,
+                                                                  const DeviceInfo& deviceInfo) {
     return {
         {"User-Agent", std::string(userAgent)},
         {"x-hwid", std::string(hwid)},
         {"x-device-os", osHeader(deviceInfo)},
-        {"x-ver-os", _ascii(lookup(deviceInfo, "os_version"))},
-        {"x-device-model", _ascii(lookup(deviceInfo, "model"))},
+        {"x-ver-os", asciiOnly(lookup(deviceInfo, "os_version"))},
+        {"x-device-model", asciiOnly(lookup(deviceInfo, "model"))},
     };
 }
 
-SubscriptionParser::UserInfo SubscriptionParser::_parseUserInfo(
+SubscriptionParser::UserInfo SubscriptionParser::parseUserInfo(
     const std::optional<std::string>& value) {
     UserInfo info;
     if (!value) {
@@ -226,7 +226,7 @@ SubscriptionParser::UserInfo SubscriptionParser::_parseUserInfo(
     return info;
 }
 
-std::optional<std::string> SubscriptionParser::_parseTitle(
+std::optional<std::string> SubscriptionParser::parseTitle(
     const std::optional<std::string>& rawValue) {
     if (!rawValue || rawValue->empty()) {
         return std::nullopt;
@@ -234,7 +234,7 @@ std::optional<std::string> SubscriptionParser::_parseTitle(
     constexpr std::string_view kBase64Prefix = "base64:";
     const std::string_view value = *rawValue;
     if (value.starts_with(kBase64Prefix)) {
-        return _tryBase64(value.substr(kBase64Prefix.size()));
+        return tryBase64(value.substr(kBase64Prefix.size()));
     }
     if (std::optional<std::string> utf8 = text::decodeUtf8Strict(value)) {
         return utf8;
@@ -242,7 +242,7 @@ std::optional<std::string> SubscriptionParser::_parseTitle(
     return text::decodeLatin1(value);
 }
 
-std::optional<std::string> SubscriptionParser::_safeUrl(const std::optional<std::string>& value) {
+std::optional<std::string> SubscriptionParser::safeUrl(const std::optional<std::string>& value) {
     std::string trimmed = text::trim(value.value_or(""));
     const std::string lower = text::toLower(trimmed);
     for (const std::string_view scheme : {"https://", "http://", "tg://"}) {
@@ -253,11 +253,11 @@ std::optional<std::string> SubscriptionParser::_safeUrl(const std::optional<std:
     return std::nullopt;
 }
 
-std::optional<std::string> SubscriptionParser::_tryBase64(std::string_view text) {
+std::optional<std::string> SubscriptionParser::tryBase64(std::string_view text) {
     return base64::decodeLenientText(text);
 }
 
-std::vector<ServerItem> SubscriptionParser::_parseJson(std::string_view text) {
+std::vector<ServerItem> SubscriptionParser::parseJson(std::string_view text) {
     std::vector<ServerItem> items;
     std::optional<Json> parsed = json::parse(text);
     if (!parsed) {
@@ -283,7 +283,7 @@ std::vector<ServerItem> SubscriptionParser::_parseJson(std::string_view text) {
         std::optional<std::string> description;
         if (const Json* meta = json::find(element, "meta"); meta != nullptr && meta->is_object()) {
             if (json::has(*meta, "serverDescription")) {
-                description = _shortDesc(json::textForm(meta->at("serverDescription")));
+                description = shortDesc(json::textForm(meta->at("serverDescription")));
             }
         }
         items.emplace_back(std::move(name), std::nullopt, json::compact(element),
@@ -292,7 +292,7 @@ std::vector<ServerItem> SubscriptionParser::_parseJson(std::string_view text) {
     return items;
 }
 
-SubscriptionParser::Fragment SubscriptionParser::_fragment(std::string_view link) {
+SubscriptionParser::Fragment SubscriptionParser::splitFragment(std::string_view link) {
     Fragment fragment;
     const std::size_t hash = link.find('#');
     if (hash == std::string_view::npos || hash + 1 == link.size()) {
@@ -316,7 +316,7 @@ SubscriptionParser::Fragment SubscriptionParser::_fragment(std::string_view link
     return fragment;
 }
 
-std::optional<std::string> SubscriptionParser::_shortDesc(const std::optional<std::string>& text) {
+std::optional<std::string> SubscriptionParser::shortDesc(const std::optional<std::string>& text) {
     const std::string trimmed = text::trim(text.value_or(""));
     if (trimmed.empty()) {
         return std::nullopt;
@@ -328,7 +328,7 @@ std::optional<std::string> SubscriptionParser::_shortDesc(const std::optional<st
     return text::encodeUtf8(std::u32string_view(points).substr(0, kShortDescLimit - 1)) + "…";
 }
 
-std::string SubscriptionParser::_ascii(const std::optional<std::string>& text) {
+std::string SubscriptionParser::asciiOnly(const std::optional<std::string>& text) {
     std::string out;
     for (const char c : text.value_or("")) {
         const auto byte = static_cast<unsigned char>(c);

@@ -41,7 +41,7 @@ public:
     static std::string linkName(std::string_view link);
 
     // The "serverDescription" fragment parameter, Base64-decoded when that yields clean UTF-8,
-    // shortened by _shortDesc.
+    // shortened by shortDesc.
     static std::optional<std::string> linkDescription(std::string_view link);
 
     // `url` with its host replaced. Throws std::invalid_argument when `url` cannot be read.
@@ -52,8 +52,8 @@ public:
     using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
     // The request headers of a download, in sending order.
-    static HeaderList _headers(std::string_view userAgent, std::string_view hwid,
-                               const DeviceInfo& deviceInfo);
+    static HeaderList requestHeaders(std::string_view userAgent, std::string_view hwid,
+                                     const DeviceInfo& deviceInfo);
 
     struct UserInfo {
         std::optional<DateTime> expiresAt;
@@ -62,36 +62,36 @@ public:
         std::int64_t total = 0;
     };
     // The "subscription-userinfo" header: "upload=…; download=…; total=…; expire=…".
-    static UserInfo _parseUserInfo(const std::optional<std::string>& value);
+    static UserInfo parseUserInfo(const std::optional<std::string>& value);
 
     // A title-like header from its raw bytes: "base64:" followed by Base64, else strict UTF-8,
     // else each byte as one Latin-1 character.
-    static std::optional<std::string> _parseTitle(const std::optional<std::string>& rawValue);
+    static std::optional<std::string> parseTitle(const std::optional<std::string>& rawValue);
 
     // The trimmed value when its scheme is https, http or tg (any letter case).
-    static std::optional<std::string> _safeUrl(const std::optional<std::string>& value);
+    static std::optional<std::string> safeUrl(const std::optional<std::string>& value);
 
     // Lenient Base64 (either alphabet, white space and padding optional) decoded as UTF-8 with
     // malformed bytes replaced; absent when the Base64 does not decode.
-    static std::optional<std::string> _tryBase64(std::string_view text);
+    static std::optional<std::string> tryBase64(std::string_view text);
 
     // Server items of a JSON configuration or an array of them; elements without "outbounds"
     // are skipped.
-    static std::vector<ServerItem> _parseJson(std::string_view text);
+    static std::vector<ServerItem> parseJson(std::string_view text);
 
     struct Fragment {
         std::string name;
         std::map<std::string, std::string, std::less<>> params;
     };
     // The "#…" part of a link: a name, optionally followed by "?key=value&…".
-    static Fragment _fragment(std::string_view link);
+    static Fragment splitFragment(std::string_view link);
 
     // At most 30 code points: longer texts become their first 29 plus "…". Absent when empty
     // after trimming.
-    static std::optional<std::string> _shortDesc(const std::optional<std::string>& text);
+    static std::optional<std::string> shortDesc(const std::optional<std::string>& text);
 
     // Printable ASCII only, runs of spaces folded, trimmed: what may go into a header value.
-    static std::string _ascii(const std::optional<std::string>& text);
+    static std::string asciiOnly(const std::optional<std::string>& text);
 };
 
 }  // namespace zelvan

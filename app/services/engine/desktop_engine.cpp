@@ -108,7 +108,8 @@ DesktopEngine::DesktopEngine(StatusCallback onStatus, SettingsSource getSettings
                    : QDir(options_.coreDir).absolutePath();
     logFile_ = options_.logFile;
     ticker_.setInterval(options_.tickInterval);
-    QObject::connect(&ticker_, &QTimer::timeout, this, [this] { detach(_tick(), "tick: "); });
+    QObject::connect(&ticker_, &QTimer::timeout, this,
+                     [this] { detach(readCounters(), "tick: "); });
 }
 
 DesktopEngine::~DesktopEngine() {
@@ -166,11 +167,11 @@ QCoro::Task<bool> DesktopEngine::connectTunnel(ServerItem server, std::string na
         const std::string path = QDir::toNativeSeparators(executable).toStdString();
         throw MessageError(zelvan::tr("Не найдено ядро: " + path, "VPN core not found: " + path));
     }
-    statsPort_ = _freePort();
+    statsPort_ = freePort();
     const std::string config = options_.tunConfig(server, getSettings_(), statsPort_);
 
-    _emit(ConnectionState::Connecting);
-    _addLog("--- подключение: " + name);
+    reportState(ConnectionState::Connecting);
+    addLog("--- подключение: " + name);
     const std::shared_ptr<CoreProcess> process = CoreProcess::create(executable, coreDir_);
     const auto attempt = std::make_shared<StartAttempt>();
     CoreProcess* const raw = process.get();
@@ -180,7 +181,7 @@ QCoro::Task<bool> DesktopEngine::connectTunnel(ServerItem server, std::string na
         if (!self) {
             return;
         }
-        _addLog(maskSecretValues(line, *secrets));
+        addLog(maskSecretValues(line, *secrets));
         if (contains(line, "already exists") || contains(line, "уже существует")) {
             attempt->adapterExists = true;
         }
@@ -193,15 +194,15 @@ QCoro::Task<bool> DesktopEngine::connectTunnel(ServerItem server, std::string na
         if (!self) {
             return;
         }
-        _addLog("--- ядро завершилось, код " + std::to_string(exitCode));
+        addLog("--- ядро завершилось, код " + std::to_string(exitCode));
         // Only the current core may end the connection; an old one's exit is history.
         if (coreProcess_.get() == raw) {
             attempt->endedByItself = true;
             coreProcess_.reset();
-            _stopTicker();
-            _emit(ConnectionState::Disconnected,
-                  zelvan::tr("ядро завершилось с кодом " + std::to_string(exitCode),
-                             "the core exited with code " + std::to_string(exitCode)));
+            stopTicker();
+            reportState(ConnectionState::Disconnected,
+                        zelvan::tr("ядро завершилось с кодом " + std::to_string(exitCode),
+                                   "the core exited with code " + std::to_string(exitCode)));
         }
     };
 
@@ -211,7 +212,7 @@ QCoro::Task<bool> DesktopEngine::connectTunnel(ServerItem server, std::string na
         // Nothing runs, so the connection must not stay "CONNECTING".
         if (self && coreProcess_ == process) {
             coreProcess_.reset();
-            _emit(ConnectionState::Disconnected);
+            reportState(ConnectionState::Disconnected);
         }
         throw;
     }
@@ -238,8 +239,8 @@ QCoro::Task<bool> DesktopEngine::connectTunnel(ServerItem server, std::string na
         co_await disconnectTunnel();
         throw startError(*attempt);
     }
-    _startTicker();
-    _emit(ConnectionState::Connected);
+    startTicker();
+    reportState(ConnectionState::Connected);
     co_return true;
 }
 
@@ -247,7 +248,7 @@ QCoro::Task<> DesktopEngine::disconnectTunnel() {
     // Cleared before the kill, so the dying core's exit handler reports nothing.
     const std::shared_ptr<CoreProcess> process = std::move(coreProcess_);
     coreProcess_.reset();
-    _stopTicker();
+    stopTicker();
     if (!process) {
         co_return;
     }
@@ -258,7 +259,7 @@ QCoro::Task<> DesktopEngine::disconnectTunnel() {
         co_return;
     }
     flushDns();
-    _emit(ConnectionState::Disconnected);
+    reportState(ConnectionState::Disconnected);
 }
 
 QCoro::Task<std::int64_t> DesktopEngine::ping(ServerItem server) {
@@ -267,46 +268,46 @@ QCoro::Task<std::int64_t> DesktopEngine::ping(ServerItem server) {
     const std::string prefix = "[ping " + server.name + "] ";
     const QString executable = coreExecutable();
     if (!QFileInfo(executable).isFile()) {
-        _addLog(prefix + "нет ядра: " + QDir::toNativeSeparators(executable).toStdString());
+        addLog(prefix + "нет ядра: " + QDir::toNativeSeparators(executable).toStdString());
         co_return -1;
     }
     const Deadline deadline = std::chrono::steady_clock::now() + options_.probeLimit;
-    ProbeAttempt attempt = co_await _probeOnce(server, prefix, executable, deadline);
+    ProbeAttempt attempt = co_await probeOnce(server, prefix, executable, deadline);
     // A core that ended before its port opened may have lost the port it was given to another
     // connection in the moment between choosing and binding it: one more try, with a new port.
     if (self && attempt.coreEndedEarly && std::chrono::steady_clock::now() < deadline) {
-        _addLog(prefix + "ядро завершилось до начала: ещё одна попытка с другим портом");
-        attempt = co_await _probeOnce(server, prefix, executable, deadline);
+        addLog(prefix + "ядро завершилось до начала: ещё одна попытка с другим портом");
+        attempt = co_await probeOnce(server, prefix, executable, deadline);
     }
     if (!self) {
         co_return -1;
     }
     if (!attempt.failure.empty()) {
-        _addLog(prefix + "ошибка: " + attempt.failure);
+        addLog(prefix + "ошибка: " + attempt.failure);
         co_return -1;
     }
     co_return attempt.result;
 }
 
-QCoro::Task<DesktopEngine::ProbeAttempt> DesktopEngine::_probeOnce(ServerItem server,
-                                                                   std::string prefix,
-                                                                   QString executable,
-                                                                   Deadline deadline) {
+QCoro::Task<DesktopEngine::ProbeAttempt> DesktopEngine::probeOnce(ServerItem server,
+                                                                  std::string prefix,
+                                                                  QString executable,
+                                                                  Deadline deadline) {
     QPointer<DesktopEngine> self(this);
-    const int port = _freePort();
+    const int port = freePort();
     const auto exited = std::make_shared<bool>(false);
     const std::shared_ptr<CoreProcess> process = CoreProcess::create(executable, coreDir_);
     // Known once the configuration is made, before the core reads it.
     const auto secrets = std::make_shared<std::vector<std::string>>();
     process->onLine = [this, self, prefix, secrets](const std::string& line) {
         if (self) {
-            _addLog(prefix + maskSecretValues(line, *secrets));
+            addLog(prefix + maskSecretValues(line, *secrets));
         }
     };
     process->onExit = [this, self, prefix, exited](int exitCode) {
         *exited = true;
         if (self && exitCode != 0 && exitCode != 1 && exitCode != CoreProcess::kAbnormalExit) {
-            _addLog(prefix + "ядро вышло, код " + std::to_string(exitCode));
+            addLog(prefix + "ядро вышло, код " + std::to_string(exitCode));
         }
     };
     ProbeAttempt attempt;
@@ -319,13 +320,13 @@ QCoro::Task<DesktopEngine::ProbeAttempt> DesktopEngine::_probeOnce(ServerItem se
         }
         const std::string config = options_.probeConfig(server, getSettings_(), port);
         *secrets = secretValues(config);
-        _addLog(prefix + describeProbeConfig(config));
-        _addLog(prefix + maskedProbeConfig(config));
+        addLog(prefix + describeProbeConfig(config));
+        addLog(prefix + maskedProbeConfig(config));
         co_await process->writeConfig(config);
         if (!self) {
             co_return attempt;
         }
-        co_await _waitPort(port, exited, deadline);
+        co_await waitPort(port, exited, deadline);
         if (!self) {
             co_return attempt;
         }
@@ -358,7 +359,7 @@ void DesktopEngine::cancelPings() {
     probes_.clear();
 }
 
-QCoro::Task<> DesktopEngine::_waitPort(int port, std::shared_ptr<bool> exited, Deadline deadline) {
+QCoro::Task<> DesktopEngine::waitPort(int port, std::shared_ptr<bool> exited, Deadline deadline) {
     for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
         if (std::chrono::steady_clock::now() > deadline) {
             throw MessageError(
@@ -409,13 +410,13 @@ QCoro::Task<std::int64_t> DesktopEngine::measure(int port, std::string prefix, D
         co_return -1;
     }
     if (outcome.fellBackAfter) {
-        _addLog(prefix + request.url + ": " + errorText(probeError(*outcome.fellBackAfter)) +
-                " — пробую запасной адрес");
+        addLog(prefix + request.url + ": " + errorText(probeError(*outcome.fellBackAfter)) +
+               " — пробую запасной адрес");
     }
     if (outcome.failure) {
         std::rethrow_exception(probeError(*outcome.failure));
     }
-    _addLog(prefix + std::to_string(*outcome.elapsedMs) + " мс");
+    addLog(prefix + std::to_string(*outcome.elapsedMs) + " мс");
     co_return *outcome.elapsedMs;
 }
 
@@ -460,7 +461,7 @@ std::string DesktopEngine::logs() const {
     return text;
 }
 
-int DesktopEngine::_freePort() {
+int DesktopEngine::freePort() {
     QTcpServer server;
     if (!server.listen(QHostAddress::LocalHost, 0)) {
         throw std::runtime_error("no free local port: " + server.errorString().toStdString());
@@ -487,7 +488,7 @@ std::string DesktopEngine::formatDuration(std::chrono::seconds elapsed) {
     return text;
 }
 
-void DesktopEngine::_addLog(const std::string& line) {
+void DesktopEngine::addLog(const std::string& line) {
     logLines_.push_back(line);
     while (logLines_.size() > kLogLines) {
         logLines_.pop_front();
@@ -495,7 +496,7 @@ void DesktopEngine::_addLog(const std::string& line) {
     (logFile_ ? *logFile_ : CoreLogFile::forApplication()).write(line);
 }
 
-void DesktopEngine::_emit(ConnectionState state, std::string endReason) {
+void DesktopEngine::reportState(ConnectionState state, std::string endReason) {
     CoreStatus status;
     status.state = state;
     status.endReason = std::move(endReason);
@@ -504,19 +505,19 @@ void DesktopEngine::_emit(ConnectionState state, std::string endReason) {
     }
 }
 
-void DesktopEngine::_startTicker() {
+void DesktopEngine::startTicker() {
     startedAt_ = std::chrono::steady_clock::now();
     lastUp_ = 0;
     lastDown_ = 0;
     ticker_.start();
 }
 
-void DesktopEngine::_stopTicker() {
+void DesktopEngine::stopTicker() {
     ticker_.stop();
     startedAt_.reset();
 }
 
-QCoro::Task<> DesktopEngine::_tick() {
+QCoro::Task<> DesktopEngine::readCounters() {
     if (!startedAt_) {
         co_return;
     }

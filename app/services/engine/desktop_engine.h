@@ -92,18 +92,18 @@ public:
     QString coreExecutable() const;
 
     // A TCP port on 127.0.0.1 that was free a moment ago. Throws when none can be had.
-    static int _freePort();
+    static int freePort();
     // Whether a line of the core's output is its start line.
     static bool isStartLine(const std::string& line);
     // A running time as hours:minutes:seconds, two digits at least in each field.
     static std::string formatDuration(std::chrono::seconds elapsed);
-    void _addLog(const std::string& line);
+    void addLog(const std::string& line);
 
 private:
     using Deadline = std::chrono::steady_clock::time_point;
 
     // Waits until something accepts connections on the probe's port.
-    QCoro::Task<> _waitPort(int port, std::shared_ptr<bool> exited, Deadline deadline);
+    QCoro::Task<> waitPort(int port, std::shared_ptr<bool> exited, Deadline deadline);
     // One probe core from start to kill: the figure, or the failure and whether the core ended
     // before its port opened.
     struct ProbeAttempt {
@@ -111,16 +111,16 @@ private:
         std::string failure;
         bool coreEndedEarly = false;
     };
-    QCoro::Task<ProbeAttempt> _probeOnce(ServerItem server, std::string prefix, QString executable,
-                                         Deadline deadline);
+    QCoro::Task<ProbeAttempt> probeOnce(ServerItem server, std::string prefix, QString executable,
+                                        Deadline deadline);
     // The warm-up and the timed request through the probe's proxy, timed on the probe worker's
     // thread.
     QCoro::Task<std::int64_t> measure(int port, std::string prefix, Deadline deadline);
     // Reports a state; `endReason` tells why a core ended by itself.
-    void _emit(ConnectionState state, std::string endReason = {});
-    void _startTicker();
-    void _stopTicker();
-    QCoro::Task<> _tick();
+    void reportState(ConnectionState state, std::string endReason = {});
+    void startTicker();
+    void stopTicker();
+    QCoro::Task<> readCounters();
     void flushDns();
 
     StatusCallback onStatus_;

@@ -15,7 +15,7 @@ namespace zelvan {
 struct Notifications::State {
     std::unique_ptr<NotificationService> service;
     UrlLauncher launcher;
-    bool _initialized = false;
+    bool initialized_ = false;
     // Present while a set-up runs: calls that overlap it wait for its outcome instead of setting
     // the service up a second time.
     std::shared_ptr<Latch> settingUp;
@@ -30,7 +30,7 @@ Notifications::Notifications(std::unique_ptr<NotificationService> service, UrlLa
 Notifications::~Notifications() = default;
 
 bool Notifications::initialized() const {
-    return state_->_initialized;
+    return state_->initialized_;
 }
 
 bool Notifications::hasService() const {
@@ -46,7 +46,7 @@ QCoro::Task<> Notifications::show(std::int64_t id, std::string title, std::strin
     return showState(state_, id, std::move(title), std::move(body), std::move(openUrl));
 }
 
-QCoro::Task<> Notifications::_open(std::string payload) {
+QCoro::Task<> Notifications::openPayload(std::string payload) {
     return openWith(state_->launcher, std::move(payload));
 }
 
@@ -56,11 +56,11 @@ QCoro::Task<> Notifications::initState(std::shared_ptr<State> state, bool reques
         const std::shared_ptr<Latch> running = state->settingUp;
         co_await *running;
     }
-    if (state->_initialized) {
+    if (state->initialized_) {
         co_return;
     }
     if (!state->service) {
-        state->_initialized = true;
+        state->initialized_ = true;
         co_return;
     }
 
@@ -100,7 +100,7 @@ QCoro::Task<> Notifications::initState(std::shared_ptr<State> state, bool reques
             debugLine("notifications: start-up click: " + errorText(std::current_exception()));
         }
     }
-    state->_initialized = true;
+    state->initialized_ = true;
 }
 
 QCoro::Task<> Notifications::showState(std::shared_ptr<State> state, std::int64_t id,

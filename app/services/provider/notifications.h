@@ -45,7 +45,7 @@ public:
 
     // Opens a clicked notification's payload when it is an absolute URI; anything else is
     // ignored.
-    QCoro::Task<> _open(std::string payload);
+    QCoro::Task<> openPayload(std::string payload);
 
     bool initialized() const;
     bool hasService() const;

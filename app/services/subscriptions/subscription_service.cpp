@@ -78,17 +78,17 @@ QCoro::Task<SubscriptionResult> readResult(const QNetworkReply& reply, QByteArra
         throw MessageError(tr("В подписке нет серверов", "No servers in the subscription"));
     }
     const SubscriptionParser::UserInfo info =
-        SubscriptionParser::_parseUserInfo(rawHeader(reply, "subscription-userinfo"));
+        SubscriptionParser::parseUserInfo(rawHeader(reply, "subscription-userinfo"));
     result.expiresAt = info.expiresAt;
     result.upload = info.upload;
     result.download = info.download;
     result.total = info.total;
-    result.title = SubscriptionParser::_parseTitle(rawHeader(reply, "profile-title"));
+    result.title = SubscriptionParser::parseTitle(rawHeader(reply, "profile-title"));
     if (std::optional<std::string> announce =
-            SubscriptionParser::_parseTitle(rawHeader(reply, "announce"))) {
+            SubscriptionParser::parseTitle(rawHeader(reply, "announce"))) {
         result.announce = text::trim(*announce);
     }
-    result.supportUrl = SubscriptionParser::_safeUrl(rawHeader(reply, "support-url"));
+    result.supportUrl = SubscriptionParser::safeUrl(rawHeader(reply, "support-url"));
     co_return result;
 }
 
@@ -112,7 +112,7 @@ SubscriptionService::SubscriptionService(DeviceInfo deviceInfo, std::string hwid
 
 QCoro::Task<SubscriptionResult> SubscriptionService::fetch(std::string url) {
     try {
-        co_return co_await _fetch(url, kPrimaryUserAgent);
+        co_return co_await fetchWith(url, kPrimaryUserAgent);
     } catch (const HttpTimeoutError&) {
         throw;
     } catch (const HttpConnectionError&) {
@@ -122,17 +122,17 @@ QCoro::Task<SubscriptionResult> SubscriptionService::fetch(std::string url) {
     } catch (const std::exception&) {
         // Any other failure earns one more try below (no co_await inside a handler).
     }
-    co_return co_await _fetch(std::move(url), kRetryUserAgent);
+    co_return co_await fetchWith(std::move(url), kRetryUserAgent);
 }
 
-QCoro::Task<SubscriptionResult> SubscriptionService::_fetch(std::string url,
-                                                            std::string userAgent) {
+QCoro::Task<SubscriptionResult> SubscriptionService::fetchWith(std::string url,
+                                                               std::string userAgent) {
     QUrl target(QString::fromStdString(url));
     if (!target.isValid()) {
         throw HttpError(target.errorString().toStdString());
     }
     const SubscriptionParser::HeaderList headers =
-        SubscriptionParser::_headers(userAgent, hwid_, deviceInfo_);
+        SubscriptionParser::requestHeaders(userAgent, hwid_, deviceInfo_);
     // One limit for the whole exchange, redirects and body included.
     const QDeadlineTimer deadline(options_.timeout);
     for (int redirects = 0;; ++redirects) {
@@ -144,7 +144,7 @@ QCoro::Task<SubscriptionResult> SubscriptionService::_fetch(std::string url,
         // sends a request of the chain twice.
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);
-        Answer answer = co_await _get(request, deadline);
+        Answer answer = co_await getOnce(request, deadline);
         const ReplyPtr& reply = answer.reply;
 
         const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -169,8 +169,8 @@ QCoro::Task<SubscriptionResult> SubscriptionService::_fetch(std::string url,
     }
 }
 
-QCoro::Task<SubscriptionService::Answer> SubscriptionService::_get(QNetworkRequest request,
-                                                                   QDeadlineTimer deadline) {
+QCoro::Task<SubscriptionService::Answer> SubscriptionService::getOnce(QNetworkRequest request,
+                                                                      QDeadlineTimer deadline) {
     ReplyPtr reply(manager_.get(request));
     QNetworkReply* raw = reply.get();
     // Zero once the deadline has passed: the limit then ends the exchange at once.

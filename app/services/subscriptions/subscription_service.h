@@ -70,11 +70,11 @@ private:
         QByteArray body;
     };
 
-    QCoro::Task<SubscriptionResult> _fetch(std::string url, std::string userAgent);
+    QCoro::Task<SubscriptionResult> fetchWith(std::string url, std::string userAgent);
     // One GET that must finish before `deadline`. Returns the answer once it has arrived,
     // whatever its status; throws AnswerTooLargeError past the size limit and the HttpError
     // kinds otherwise.
-    QCoro::Task<Answer> _get(QNetworkRequest request, QDeadlineTimer deadline);
+    QCoro::Task<Answer> getOnce(QNetworkRequest request, QDeadlineTimer deadline);
 
     DeviceInfo deviceInfo_;
     std::string hwid_;

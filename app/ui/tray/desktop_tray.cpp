@@ -43,19 +43,19 @@ QCoro::Task<> DesktopTray::init() {
             co_return;
         }
         connect(&window_, &WindowService::closeRequested, this,
-                [this] { detach(_hideToTray(), kLogPrefix); });
+                [this] { detach(hideToTray(), kLogPrefix); });
         connect(&tray_, &TrayService::leftClicked, this,
                 [this] { detach(showWindow(), kLogPrefix); });
         connect(&tray_, &TrayService::rightClicked, this,
                 [this] { detach(tray_.popUpContextMenu(), kLogPrefix); });
         connect(&tray_, &TrayService::menuItemChosen, this, &DesktopTray::onMenuItemChosen);
-        co_await _update();
-        if (!self || _quitting) {
+        co_await applyState();
+        if (!self || quitting_) {
             co_return;
         }
-        connect(&controller_, &AppController::changed, this, &DesktopTray::_onChanged,
+        connect(&controller_, &AppController::changed, this, &DesktopTray::onChanged,
                 Qt::UniqueConnection);
-        connect(&controller_, &AppController::tunnelChanged, this, &DesktopTray::_onChanged,
+        connect(&controller_, &AppController::tunnelChanged, this, &DesktopTray::onChanged,
                 Qt::UniqueConnection);
     } catch (...) {
         logFailure(std::current_exception());
@@ -78,7 +78,7 @@ std::string DesktopTray::statusText(const TunnelState& state) {
     return zelvan::tr("Не подключено", "Not connected");
 }
 
-std::string DesktopTray::_plain(std::string_view text) {
+std::string DesktopTray::plain(std::string_view text) {
     std::u32string points = text::codePoints(text);
     std::erase_if(points, isRegionalIndicator);
     return text::trim(text::encodeUtf8(points));
@@ -94,8 +94,8 @@ std::string DesktopTray::cutToolTip(std::string tooltip) {
     return text::encodeUtf8(points);
 }
 
-QCoro::Task<> DesktopTray::_update() {
-    if (_quitting) {
+QCoro::Task<> DesktopTray::applyState() {
+    if (quitting_) {
         co_return;
     }
     const TunnelState& tunnel = controller_.tunnel();
@@ -104,18 +104,18 @@ QCoro::Task<> DesktopTray::_update() {
     const ServerItem* server = controller_.currentServer();
     // The server the tunnel runs through, which the selection may not have reached yet.
     const std::string tunnelServer = zelvan::tunnelServer(tunnel);
-    const std::string serverText = _plain(!tunnelServer.empty() ? tunnelServer
-                                          : server != nullptr   ? server->name
-                                                                : std::string());
+    const std::string serverText = plain(!tunnelServer.empty() ? tunnelServer
+                                         : server != nullptr   ? server->name
+                                                               : std::string());
     const auto* error = std::get_if<tunnel::Error>(&tunnel);
-    const std::string cause = error != nullptr ? _plain(error->failure.cause) : std::string();
+    const std::string cause = error != nullptr ? plain(error->failure.cause) : std::string();
     const std::string signature = state + "|" + serverText + "|" + cause + "|" + Lang::code() +
                                   "|" + (server == nullptr ? "true" : "false");
     // A status report arrives every second while connected; most change nothing shown here.
-    if (signature == _lastSignature) {
+    if (signature == lastSignature_) {
         co_return;
     }
-    _lastSignature = signature;
+    lastSignature_ = signature;
 
     // Everything is built from this one reading of the state, before anything waits.
     const std::string icon = std::holds_alternative<tunnel::Connected>(tunnel) ? kIconOn : kIconOff;
@@ -142,15 +142,15 @@ QCoro::Task<> DesktopTray::_update() {
     QPointer<DesktopTray> self(this);
     // Updates overlap when the tray service takes its time; one that a newer update overtook
     // while it waited stops, so the tray never ends up showing the older state.
-    const auto stillCurrent = [&] { return self && !_quitting && _lastSignature == signature; };
+    const auto stillCurrent = [&] { return self && !quitting_ && lastSignature_ == signature; };
     try {
-        if (icon != _currentIcon) {
-            _currentIcon = icon;
+        if (icon != currentIcon_) {
+            currentIcon_ = icon;
             try {
                 co_await tray_.setIcon(icon);
             } catch (...) {
-                if (self && _currentIcon == icon) {
-                    _currentIcon.reset();
+                if (self && currentIcon_ == icon) {
+                    currentIcon_.reset();
                 }
                 throw;
             }
@@ -165,20 +165,20 @@ QCoro::Task<> DesktopTray::_update() {
         co_await tray_.setContextMenu(std::move(menu));
     } catch (...) {
         // Applied only in part: the next notification tries again.
-        if (self && _lastSignature == signature) {
-            _lastSignature.clear();
+        if (self && lastSignature_ == signature) {
+            lastSignature_.clear();
         }
         throw;
     }
 }
 
-void DesktopTray::_onChanged() {
-    detach(_update(), kLogPrefix);
+void DesktopTray::onChanged() {
+    detach(applyState(), kLogPrefix);
 }
 
 void DesktopTray::onMenuItemChosen(const std::string& key) {
     // The menu may still be open while quitting; nothing may start a connection then.
-    if (_quitting) {
+    if (quitting_) {
         return;
     }
     if (key == "toggle") {
@@ -209,8 +209,8 @@ QCoro::Task<> DesktopTray::showWindow() {
     co_await window_.focus();
 }
 
-QCoro::Task<> DesktopTray::_hideToTray() {
-    if (_quitting) {
+QCoro::Task<> DesktopTray::hideToTray() {
+    if (quitting_) {
         co_return;
     }
     QPointer<DesktopTray> self(this);
@@ -240,12 +240,12 @@ QCoro::Task<> DesktopTray::_hideToTray() {
 }
 
 QCoro::Task<> DesktopTray::quit() {
-    if (_quitting) {
+    if (quitting_) {
         co_return;
     }
-    _quitting = true;
-    disconnect(&controller_, &AppController::changed, this, &DesktopTray::_onChanged);
-    disconnect(&controller_, &AppController::tunnelChanged, this, &DesktopTray::_onChanged);
+    quitting_ = true;
+    disconnect(&controller_, &AppController::changed, this, &DesktopTray::onChanged);
+    disconnect(&controller_, &AppController::tunnelChanged, this, &DesktopTray::onChanged);
     QPointer<DesktopTray> self(this);
     // Quitting always completes: neither a failed disconnect nor a failed icon removal stops it.
     co_await controller_.quitTunnel();

@@ -41,18 +41,18 @@ public:
     QCoro::Task<> init();
     // Applies the controller's state to the icon, the tooltip and the menu, unless that state
     // was applied already.
-    QCoro::Task<> _update();
+    QCoro::Task<> applyState();
     // A server name without flag emoji and without surrounding white space.
-    static std::string _plain(std::string_view text);
+    static std::string plain(std::string_view text);
     // The controller listener: starts an update without waiting for it.
-    void _onChanged();
+    void onChanged();
 
     QCoro::Task<> showWindow();
     // Disconnects, removes the icon and ends the window, once.
     QCoro::Task<> quit();
-    QCoro::Task<> _hideToTray();
+    QCoro::Task<> hideToTray();
 
-    bool quitting() const { return _quitting; }
+    bool quitting() const { return quitting_; }
 
     // The texts in the interface language.
     static std::string statusText(const TunnelState& state);
@@ -67,10 +67,10 @@ private:
     WindowService& window_;
     Notify notify_;
 
-    bool _quitting = false;
+    bool quitting_ = false;
     // Status text, server text, language and server presence last applied to the tray.
-    std::string _lastSignature;
-    std::optional<std::string> _currentIcon;
+    std::string lastSignature_;
+    std::optional<std::string> currentIcon_;
 };
 
 }  // namespace zelvan::ui

@@ -217,7 +217,7 @@ TEST(DesktopTrayPlain, RemovesFlagLettersAndSurroundingSpace) {
         {"\U0001F1E5x\U0001F200", "\U0001F1E5x\U0001F200"},  // just outside the range
     };
     for (const auto& [in, out] : cases) {
-        EXPECT_EQ(DesktopTray::_plain(in), out) << in;
+        EXPECT_EQ(DesktopTray::plain(in), out) << in;
     }
 }
 

@@ -366,7 +366,7 @@ TEST(ConfigBuilderTest, SmallOperationsOnOddConfigurations) {
     EXPECT_EQ(json::compact(own), R"({"outbounds":[{"tag":"direct","protocol":"x"}]})");
 
     // The rules list is live: what is added to it is part of the configuration.
-    Json& rules = ConfigBuilder::_rules(config);
+    Json& rules = ConfigBuilder::routingRules(config);
     rules.push_back("r");
     EXPECT_EQ(json::compact(config["routing"]), R"({"rules":["r"]})");
 }
@@ -439,7 +439,7 @@ TEST(ConfigBuilderTest, WrongTypesAreConfigErrors) {
     Json notAnObject = Json::array();
     EXPECT_THROW(ConfigBuilder::proxyTag(notAnObject), ConfigError);
     EXPECT_THROW(ConfigBuilder::ensureDirectOutbound(notAnObject), ConfigError);
-    EXPECT_THROW(ConfigBuilder::_rules(notAnObject), ConfigError);
+    EXPECT_THROW(ConfigBuilder::routingRules(notAnObject), ConfigError);
 }
 
 TEST(ConfigBuilderTest, JsonServerBaseIsItsOwnObjectUnrepaired) {

@@ -204,7 +204,7 @@ TEST_F(SubscriptionParserTest, SplitsFragmentsLikeTheParameterGrammar) {
         {"x#a#b?c=d", "a#b", {{"c", "d"}}},
     };
     for (const Case& c : cases) {
-        const P::Fragment fragment = P::_fragment(c.link);
+        const P::Fragment fragment = P::splitFragment(c.link);
         EXPECT_EQ(fragment.name, c.name) << c.link;
         EXPECT_EQ(fragment.params, c.params) << c.link;
     }
@@ -216,7 +216,7 @@ TEST_F(SubscriptionParserTest, FragmentsOfHostileLengthStayFast) {
     for (int i = 0; i < 20000; ++i) {
         link += "?aaaaaaaaaaaaaaaaaaaa&";
     }
-    EXPECT_EQ(P::_fragment(link).name, link.substr(2));
+    EXPECT_EQ(P::splitFragment(link).name, link.substr(2));
 }
 
 TEST_F(SubscriptionParserTest, ShortensDescriptions) {
@@ -241,7 +241,7 @@ TEST_F(SubscriptionParserTest, ShortensDescriptions) {
         {std::nullopt, std::nullopt},
     };
     for (const auto& [in, out] : cases) {
-        EXPECT_EQ(P::_shortDesc(in), out) << in.value_or("<absent>");
+        EXPECT_EQ(P::shortDesc(in), out) << in.value_or("<absent>");
     }
 }
 
@@ -267,7 +267,7 @@ TEST_F(SubscriptionParserTest, ReadsUserInfo) {
         {std::nullopt, 0, 0, 0, std::nullopt},
     };
     for (const Case& c : cases) {
-        const P::UserInfo info = P::_parseUserInfo(c.header);
+        const P::UserInfo info = P::parseUserInfo(c.header);
         const std::string label = c.header.value_or("<absent>");
         EXPECT_EQ(info.upload, c.upload) << label;
         EXPECT_EQ(info.download, c.download) << label;
@@ -294,7 +294,7 @@ TEST_F(SubscriptionParserTest, ReadsTitles) {
         {std::nullopt, std::nullopt},
     };
     for (const auto& [raw, title] : cases) {
-        EXPECT_EQ(P::_parseTitle(raw), title) << raw.value_or("<absent>");
+        EXPECT_EQ(P::parseTitle(raw), title) << raw.value_or("<absent>");
     }
 }
 
@@ -311,7 +311,7 @@ TEST_F(SubscriptionParserTest, KeepsOnlySafeSupportUrls) {
         {std::nullopt, std::nullopt},
     };
     for (const auto& [value, url] : cases) {
-        EXPECT_EQ(P::_safeUrl(value), url) << value.value_or("<absent>");
+        EXPECT_EQ(P::safeUrl(value), url) << value.value_or("<absent>");
     }
 }
 
@@ -330,7 +330,7 @@ TEST_F(SubscriptionParserTest, DecodesLenientBase64) {
         {"", ""},
     };
     for (const auto& [text, decoded] : cases) {
-        EXPECT_EQ(P::_tryBase64(text), decoded) << text;
+        EXPECT_EQ(P::tryBase64(text), decoded) << text;
     }
 }
 
@@ -344,21 +344,21 @@ TEST_F(SubscriptionParserTest, KeepsHeaderValuesPrintableAscii) {
         {std::nullopt, ""},
     };
     for (const auto& [text, ascii] : cases) {
-        EXPECT_EQ(P::_ascii(text), ascii) << text.value_or("<absent>");
+        EXPECT_EQ(P::asciiOnly(text), ascii) << text.value_or("<absent>");
     }
 }
 
 TEST_F(SubscriptionParserTest, BuildsRequestHeadersInOrder) {
     const DeviceInfo windows{
         {"os", "windows"}, {"os_version", "23H2 (22631)"}, {"model", "Windows 11 Pro - ПК"}};
-    EXPECT_EQ(P::_headers("Happ/3.0.0", "hw-1", windows),
+    EXPECT_EQ(P::requestHeaders("Happ/3.0.0", "hw-1", windows),
               (P::HeaderList{{"User-Agent", "Happ/3.0.0"},
                              {"x-hwid", "hw-1"},
                              {"x-device-os", "Windows"},
                              {"x-ver-os", "23H2 (22631)"},
                              {"x-device-model", "Windows 11 Pro -"}}));
     const DeviceInfo onLinux{{"os", "linux"}};
-    const P::HeaderList headers = P::_headers("v2rayNG/1.10.0", "", onLinux);
+    const P::HeaderList headers = P::requestHeaders("v2rayNG/1.10.0", "", onLinux);
     EXPECT_EQ(headers.at(2).second, "Linux");
     EXPECT_EQ(headers.at(3).second, "");
     EXPECT_EQ(headers.at(4).second, "");

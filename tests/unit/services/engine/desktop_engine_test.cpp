@@ -589,7 +589,7 @@ TEST_F(DesktopEngineTest, CancelPingsEndsEveryProbe) {
 TEST_F(DesktopEngineTest, LogKeepsTheLast400LinesAndWritesTheFile) {
     DesktopEngine& e = make();
     for (int i = 1; i <= 401; ++i) {
-        e._addLog("line " + std::to_string(i));
+        e.addLog("line " + std::to_string(i));
     }
     const std::string logs = e.logs();
     EXPECT_EQ(logs.substr(0, logs.find('\n')), "line 2");
@@ -612,10 +612,10 @@ TEST_F(DesktopEngineTest, UnwritableLogFolderLeavesTheMemoryLog) {
     blocker.close();
     logFile = std::make_shared<CoreLogFile>(dir.filePath("blocked/logs/core.log"));
     DesktopEngine& e = make();
-    e._addLog("one");
+    e.addLog("one");
     EXPECT_TRUE(logFile->failed());
     QFile::remove(dir.filePath("blocked"));
-    e._addLog("two");  // the folder could be made now, but the file is not tried again
+    e.addLog("two");  // the folder could be made now, but the file is not tried again
     EXPECT_FALSE(QFile::exists(dir.filePath("blocked/logs/core.log")));
     EXPECT_EQ(e.logs(), "one\ntwo");
 }

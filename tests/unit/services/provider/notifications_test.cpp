@@ -200,10 +200,10 @@ TEST(NotificationsWithoutService, SetUpSucceedsAndShowDoesNothing) {
     EXPECT_NO_THROW(runTask(notifications.show(1, "t", "b", "https://seller.example/")));
 
     // Opening needs no service, only a launcher.
-    runTask(notifications._open("https://seller.example/"));
+    runTask(notifications.openPayload("https://seller.example/"));
     EXPECT_EQ(opened, std::vector<std::string>{"https://seller.example/"});
     Notifications bare;
-    EXPECT_NO_THROW(runTask(bare._open("https://seller.example/")));
+    EXPECT_NO_THROW(runTask(bare.openPayload("https://seller.example/")));
 }
 
 class ControllerNotificationsTest : public ::testing::Test {
