@@ -88,7 +88,7 @@ struct Fixture {
 
     // One measuring run over every server; each gets a value it did not have.
     void run() {
-        controller->engine();  // made on first use
+        controller->coreLogs();  // the engine is made on first use
         engine->defaultPing.value = 40 + (++runs % 2);
         QCoro::waitFor(controller->pingAll(std::string("benchsub0")));
         const auto& measured = controller->subscriptions().front().servers;

@@ -172,6 +172,8 @@ public:
     void cancelPings() override { real_->cancelPings(); }
     QCoro::Task<std::string> coreVersion() override { return real_->coreVersion(); }
     std::string logs() const override { return real_->logs(); }
+    std::string logFilePath() const override { return real_->logFilePath(); }
+    std::string coreLocation() const override { return real_->coreLocation(); }
 
     void tick(const zelvan::CoreStatus& status) { report_(status); }
 

@@ -1,6 +1,5 @@
 // connect, version and the one-server probe: the client's engine from a terminal.
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
 #include <QTimer>
 #include <csignal>
@@ -11,7 +10,6 @@
 #include "cli/command.h"
 #include "core/describe/display_format.h"
 #include "core/errors.h"
-#include "services/engine/desktop_engine.h"
 #include "services/store/owner_server.h"
 #include "text/text.h"
 
@@ -45,20 +43,13 @@ std::string statusLine(const AppController& controller) {
     return line;
 }
 
-// The desktop engine behind the controller, for its log and version.
-DesktopEngine* desktopEngine(AppController& controller) {
-    return dynamic_cast<DesktopEngine*>(&controller.engine());
-}
-
 // A failure's cause, and where the core's own lines are when they tell more.
 std::string failureText(const TunnelFailure& failure, AppController& controller) {
-    const DesktopEngine* engine = desktopEngine(controller);
-    const QString path = engine != nullptr ? engine->logFilePath() : QString();
-    if (!failure.logsHelp() || path.isEmpty()) {
+    const std::string path = controller.coreLogFile();
+    if (!failure.logsHelp() || path.empty()) {
         return failure.cause;
     }
-    return failure.cause + " (the core's log: " + QDir::toNativeSeparators(path).toStdString() +
-           ")";
+    return failure.cause + " (the core's log: " + path + ")";
 }
 
 QCoro::Task<int> connectCommand(Context& context) {
@@ -170,13 +161,12 @@ QCoro::Task<int> versionCommand(Context& context) {
     }
     AppController* controller = co_await context.controller();
     context.out() << "Zelvan " ZELVAN_VERSION "\n";
-    DesktopEngine* engine = desktopEngine(*controller);
-    if (engine == nullptr) {
+    if (!controller->hasEngine()) {
         co_return context.fail("no core engine");
     }
-    const std::string core = co_await engine->coreVersion();
+    const std::string core = co_await controller->coreVersion();
     if (core.empty()) {
-        context.out() << "core: not found in " << engine->coreDir().toStdString() << "\n";
+        context.out() << "core: not found in " << controller->coreLocation() << "\n";
     } else {
         context.out() << "core: " << core << "\n";
     }
@@ -195,11 +185,9 @@ QCoro::Task<int> probeOnce(Context& context) {
         co_return context.fail(e.what(), kUsageError);
     }
     AppController* controller = co_await context.controller();
-    const std::int64_t latency = co_await controller->engine().ping(server);
+    const std::int64_t latency = co_await controller->probe(server);
     if (verbose) {
-        if (DesktopEngine* engine = desktopEngine(*controller)) {
-            context.err() << engine->logs() << "\n";
-        }
+        context.err() << controller->coreLogs() << "\n";
     }
     context.out() << latency << "\n";
     co_return latency >= 0 ? kOk : kFailed;

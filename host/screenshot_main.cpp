@@ -83,6 +83,9 @@ public:
         return lines + "2026/12/16 11:59:59.001 [Warning] core: Xray 25.3.6 started";
     }
 
+    std::string logFilePath() const override { return ""; }
+    std::string coreLocation() const override { return ""; }
+
 private:
     StatusCallback report_;
     Start start_;

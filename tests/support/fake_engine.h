@@ -134,6 +134,8 @@ public:
         co_return copy;
     }
     std::string logs() const override { return logText; }
+    std::string logFilePath() const override { return ""; }
+    std::string coreLocation() const override { return "fake"; }
 
     StatusCallback report;
     SettingsSource settings;

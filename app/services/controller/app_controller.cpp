@@ -226,6 +226,22 @@ std::string AppController::coreLogs() {
     return hasEngine() ? engine().logs() : std::string();
 }
 
+std::string AppController::coreLogFile() {
+    return hasEngine() ? engine().logFilePath() : std::string();
+}
+
+std::string AppController::coreLocation() {
+    return hasEngine() ? engine().coreLocation() : std::string();
+}
+
+QCoro::Task<std::int64_t> AppController::probe(ServerItem server) {
+    if (!hasEngine()) {
+        co_return -1;
+    }
+    const std::int64_t latency = co_await engine().ping(std::move(server));
+    co_return latency;
+}
+
 QCoro::Task<> AppController::finishOnboarding() {
     co_await view_.finishOnboarding();
     notifyListeners();

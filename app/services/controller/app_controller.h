@@ -139,14 +139,19 @@ public:
     // The selected server, its index clamped into the selected subscription's servers.
     const ServerItem* currentServer() const { return list_.currentServer(); }
 
-    // The engine, made on first use.
-    VpnEngine& engine() { return connection_.engine(); }
     // Whether there is an engine to connect and measure with.
     bool hasEngine() const { return connection_.hasEngine(); }
     // The core's version line; "" without an engine or when the core does not answer.
     QCoro::Task<std::string> coreVersion();
     // The core's recent log lines, oldest first; "" without an engine.
     std::string coreLogs();
+    // The file this run's core lines go to, and where the core is looked for; "" without an
+    // engine.
+    std::string coreLogFile();
+    std::string coreLocation();
+    // One probe of `server` outside any subscription: its latency in milliseconds, -1 when it
+    // failed or there is no engine.
+    QCoro::Task<std::int64_t> probe(ServerItem server);
 
     // A subscription by id; null when there is none (any more).
     const Subscription* findSubscription(const std::string& id) const { return list_.find(id); }
@@ -240,6 +245,8 @@ signals:
     void message(const QString& text, bool ok);
 
 private:
+    // The engine, made on first use.
+    VpnEngine& engine() { return connection_.engine(); }
     // The selected server for the tunnel.
     std::optional<Connection::Target> connectTarget() const;
     // What the latency runs read and change.

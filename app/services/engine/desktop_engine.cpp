@@ -143,8 +143,13 @@ EngineFactory DesktopEngine::factory(Options options) {
     };
 }
 
-QString DesktopEngine::logFilePath() const {
-    return logFile_ ? logFile_->path() : QString();
+std::string DesktopEngine::logFilePath() const {
+    const CoreLogFile& file = logFile_ ? *logFile_ : CoreLogFile::forApplication();
+    return QDir::toNativeSeparators(file.path()).toStdString();
+}
+
+std::string DesktopEngine::coreLocation() const {
+    return QDir::toNativeSeparators(coreDir_).toStdString();
 }
 
 QString DesktopEngine::coreExecutable() const {

@@ -86,9 +86,8 @@ public:
 
     QCoro::Task<std::string> coreVersion() override;
     std::string logs() const override;
-    const QString& coreDir() const { return coreDir_; }
-    // The file the cores' lines go to; empty without one.
-    QString logFilePath() const;
+    std::string logFilePath() const override;
+    std::string coreLocation() const override;
     QString coreExecutable() const;
 
     // A TCP port on 127.0.0.1 that was free a moment ago. Throws when none can be had.

@@ -38,6 +38,10 @@ public:
     virtual QCoro::Task<std::string> coreVersion() = 0;
     // The last lines of the core's log, oldest first.
     virtual std::string logs() const = 0;
+    // The file the core's lines go to, for a person to open; "" when they go to none.
+    virtual std::string logFilePath() const = 0;
+    // Where the core is looked for, for a person to check.
+    virtual std::string coreLocation() const = 0;
 };
 
 using EngineFactory =
