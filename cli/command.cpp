@@ -83,7 +83,7 @@ int Context::report(const Outcome& outcome) {
         return fail(outcome.text);
     }
     if (!outcome.text.empty()) {
-        io_.out << text::printable(outcome.text) << "\n";
+        (outcome.warning ? io_.err : io_.out) << text::printable(outcome.text) << "\n";
     }
     return kOk;
 }

@@ -12,9 +12,15 @@ struct Outcome {
     bool ok = true;
     // For the user, finished and in the current language; "" when there is nothing to say.
     std::string text;
+    // Done, but the text warns (an expired subscription that still connected): shown as a
+    // failure is.
+    bool warning = false;
 
-    static Outcome done(std::string text = {}) { return {true, std::move(text)}; }
-    static Outcome failed(std::string text) { return {false, std::move(text)}; }
+    static Outcome done(std::string text = {}) { return {true, std::move(text), false}; }
+    static Outcome failed(std::string text) { return {false, std::move(text), false}; }
+    static Outcome doneWithWarning(std::string text) { return {true, std::move(text), true}; }
+    // Whether the text reads as good news.
+    bool good() const { return ok && !warning; }
 
     bool operator==(const Outcome&) const = default;
 };

@@ -209,7 +209,7 @@ QCoro::Task<> AppState::addLink(QString link) {
 
 void AppState::tell(const Outcome& outcome) {
     if (!outcome.text.empty()) {
-        emit message(QString::fromStdString(outcome.text), outcome.ok);
+        emit message(QString::fromStdString(outcome.text), outcome.good());
     }
 }
 

@@ -38,7 +38,7 @@ void reportOutcome(Model* model, QCoro::Task<Outcome> request, std::string prefi
     auto deliver = [](QPointer<Model> to, QCoro::Task<Outcome> work) -> QCoro::Task<> {
         const Outcome outcome = co_await std::move(work);
         if (to && !outcome.text.empty()) {
-            emit to->message(QString::fromStdString(outcome.text), outcome.ok);
+            emit to->message(QString::fromStdString(outcome.text), outcome.good());
         }
     };
     detach(deliver(QPointer<Model>(model), std::move(request)), std::move(prefix));

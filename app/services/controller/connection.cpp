@@ -108,9 +108,12 @@ QCoro::Task<Outcome> Connection::connectTunnel() {
             zelvan::tr("Подключение отменено", "The connection was cancelled"));
     }
     // A warning only: the seller may still let the connection through.
-    co_return Outcome::done(expired ? zelvan::tr("Подписка закончилась — продлите её",
-                                                 "Your subscription has expired — please renew it")
-                                    : std::string());
+    if (expired) {
+        co_return Outcome::doneWithWarning(
+            zelvan::tr("Подписка закончилась — продлите её",
+                       "Your subscription has expired — please renew it"));
+    }
+    co_return Outcome::done();
 }
 
 QCoro::Task<> Connection::startCore(Target target, std::uint64_t attempt) {

@@ -208,7 +208,7 @@ TEST_F(ControllerTest, ExpiredSubscriptionWarnsAndStillConnects) {
     stored("subscriptions", subscriptionsText({{"a", 1}}, DateTime::fromEpochSeconds(1000000000)));
     AppController& app = start();
     EXPECT_EQ(runTask(app.connectTunnel()),
-              Outcome::done("Your subscription has expired — please renew it"));
+              Outcome::doneWithWarning("Your subscription has expired — please renew it"));
     EXPECT_TRUE(std::holds_alternative<tunnel::Connected>(app.tunnel()));
 }
 

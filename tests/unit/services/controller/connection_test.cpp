@@ -63,8 +63,9 @@ TEST_F(ConnectionTest, ConnectsTheTargetAndSaysSo) {
     target->expired = true;
     runTask(c.disconnectTunnel());
     // A warning only: the seller may still let the connection through.
-    EXPECT_EQ(runTask(c.connectTunnel()),
-              Outcome::done("Your subscription has expired — please renew it"));
+    const Outcome expired = runTask(c.connectTunnel());
+    EXPECT_EQ(expired, Outcome::doneWithWarning("Your subscription has expired — please renew it"));
+    EXPECT_FALSE(expired.good());
     EXPECT_TRUE(std::holds_alternative<tunnel::Connected>(c.state()));
 }
 
