@@ -61,8 +61,8 @@ TestCase {
         compare(panel.Accessible.name, "Connect")
     }
 
-    // A failure stays on the panel with its cause; "Logs" only where the log tells more, and
-    // "Try again" asks for the connection again.
+    // A failure stays on the panel with its cause; "Logs" only where the log tells more, "Try
+    // again" asks for the connection again, the cross dismisses it.
     function test_errorOffersLogsAndRetry() {
         const panel = createTemporaryObject(panelComponent, testCase, {
             connectionState: Connection.Error, hasServer: true, serverName: "Oslo",
@@ -71,9 +71,11 @@ TestCase {
         const cause = findChild(panel, "tunnelError")
         const logs = findChild(panel, "tunnelErrorLogs")
         const retry = findChild(panel, "tunnelErrorRetry")
+        const dismiss = findChild(panel, "tunnelErrorDismiss")
         verify(cause.visible)
         verify(logs.visible)
         verify(retry.visible)
+        verify(dismiss.visible)
         compare(cause.text, "Could not connect: core did not start")
         compare(panel.Accessible.name, "Try again")
         compare(panel.Accessible.description, "Could not connect: core did not start")
@@ -82,16 +84,20 @@ TestCase {
                                                 { target: panel, signalName: "logsRequested" })
         const retried = createTemporaryObject(signalSpy, testCase,
                                               { target: panel, signalName: "retryRequested" })
+        const dismissed = createTemporaryObject(signalSpy, testCase,
+                                                { target: panel, signalName: "dismissRequested" })
         mouseClick(logs)
         mouseClick(retry)
+        mouseClick(dismiss)
         compare(logsAsked.count, 1)
         compare(retried.count, 1)
+        compare(dismissed.count, 1)
 
         // The system's refusal: nothing in the log to read.
         panel.errorHasLogs = false
         verify(!logs.visible)
         panel.connectionState = Connection.Connected
-        verify(!cause.visible && !retry.visible)
+        verify(!cause.visible && !retry.visible && !dismiss.visible)
     }
 
     Component {

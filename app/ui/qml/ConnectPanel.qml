@@ -5,7 +5,7 @@ import QtQuick.Layouts
 
 // The card that is one big connect / disconnect button, with three lines of state. A failed
 // tunnel stays here with its cause until the user acts: the card retries, "Logs" shows the
-// core's lines.
+// core's lines, the cross dismisses it.
 AbstractButton {
     id: panel
     property int connectionState: Connection.Disconnected
@@ -24,6 +24,7 @@ AbstractButton {
 
     signal logsRequested()
     signal retryRequested()
+    signal dismissRequested()
 
     readonly property bool connected: connectionState === Connection.Connected
     // Busy: the core is being started or stopped.
@@ -59,6 +60,17 @@ AbstractButton {
                       : panel.failed ? Brand.alpha(Brand.error, 0.7) : Brand.outlineVariant
         Behavior on border.color { ColorAnimation { duration: 300 } }
         Behavior on color { ColorAnimation { duration: Brand.themeAnimation } }
+    }
+
+    IconButton {
+        objectName: "tunnelErrorDismiss"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 6
+        visible: panel.failed
+        name: Brand.tr("Закрыть", "Dismiss")
+        iconName: "close"
+        onTriggered: panel.dismissRequested()
     }
 
     contentItem: RowLayout {

@@ -238,6 +238,7 @@ Item {
         downloadSpeed: Connection.downloadSpeed
         onPressed: Connection.toggle()
         onRetryRequested: Connection.toggle()
+        onDismissRequested: Connection.dismissError()
         onLogsRequested: logsDialog.showLogs(Connection.logs())
     }
 

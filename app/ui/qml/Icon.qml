@@ -16,7 +16,7 @@ Text {
             "arrow_back": 0xe5c4, "shield": 0xe9e0, "open_in_new": 0xe89e,
             "content_copy": 0xe14d, "code": 0xe86f, "article": 0xef42, "restart_alt": 0xf053,
             "campaign": 0xef49, "qr_code": 0xef6b, "image": 0xe3f4, "check": 0xe5ca,
-            "arrow_drop_down": 0xe5c5
+            "arrow_drop_down": 0xe5c5, "close": 0xe5cd
         })
 
     text: codepoints[name] !== undefined ? String.fromCodePoint(codepoints[name]) : ""
