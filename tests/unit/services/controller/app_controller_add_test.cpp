@@ -283,9 +283,12 @@ TEST_F(AddTest, OverlappingAdditionsOfOneUrlMakeOneSubscription) {
         Outcome secondAdded = co_await std::move(second);
         co_return std::make_pair(std::move(firstAdded), std::move(secondAdded));
     };
-    // The later one refreshed the subscription the earlier one had added.
-    EXPECT_EQ(runTask(both()), std::make_pair(Outcome::done("Subscription added: 2 servers"),
-                                              Outcome::done("Subscription updated: 2 servers")));
+    // Whichever download ends first adds the subscription; the other refreshes it.
+    const auto [first, second] = runTask(both());
+    EXPECT_TRUE(first.ok && second.ok);
+    EXPECT_EQ(std::multiset<std::string>({first.text, second.text}),
+              std::multiset<std::string>(
+                  {"Subscription added: 2 servers", "Subscription updated: 2 servers"}));
     ASSERT_EQ(app.subscriptions().size(), 1u);
     EXPECT_EQ(storedSubs().size(), 1u);
     EXPECT_EQ(app.selectedId(), app.subscriptions()[0].id);
