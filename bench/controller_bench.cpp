@@ -81,8 +81,8 @@ void BM_AddSubscription5000(benchmark::State& state) {
         QTemporaryDir folder;
         std::unique_ptr<AppController> controller = makeController(folder.path());
         state.ResumeTiming();
-        const bool added = runTask(controller->addSubscriptionUrl(server.url("/sub"))).ok;
-        if (!added || controller->subscriptions().at(0).servers.size() != kServers) {
+        const bool added = runTask(controller->updates().addSubscriptionUrl(server.url("/sub"))).ok;
+        if (!added || controller->list().all().at(0).servers.size() != kServers) {
             state.SkipWithError("the subscription was not added");
             break;
         }
@@ -97,14 +97,14 @@ void BM_RefreshSubscription5000(benchmark::State& state) {
     LocalHttpServer server([&](const auto&) { return HttpResponse::ok(bodies[turn % 2]); });
     QTemporaryDir folder;
     std::unique_ptr<AppController> controller = makeController(folder.path());
-    if (!runTask(controller->addSubscriptionUrl(server.url("/sub"))).ok) {
+    if (!runTask(controller->updates().addSubscriptionUrl(server.url("/sub"))).ok) {
         state.SkipWithError("the subscription was not added");
         return;
     }
-    const std::string id = controller->subscriptions().at(0).id;
+    const std::string id = controller->list().all().at(0).id;
     for (auto _ : state) {
         ++turn;
-        if (!runTask(controller->refresh(id)).ok) {
+        if (!runTask(controller->updates().refresh(id)).ok) {
             state.SkipWithError("the refresh failed");
             break;
         }

@@ -90,8 +90,8 @@ struct Fixture {
     void run() {
         controller->coreLogs();  // the engine is made on first use
         engine->defaultPing.value = 40 + (++runs % 2);
-        QCoro::waitFor(controller->pingAll(std::string("benchsub0")));
-        const auto& measured = controller->subscriptions().front().servers;
+        QCoro::waitFor(controller->latency().pingAll(std::string("benchsub0")));
+        const auto& measured = controller->list().all().front().servers;
         if (measured.back().ping != engine->defaultPing.value) {
             abortWith("the run did not measure every server");
         }

@@ -118,7 +118,7 @@ struct Fixture {
         QObject::connect(model, &HomeRowsModel::layoutChanged, structural);
         QObject::connect(model, &HomeRowsModel::dataChanged, [this] { ++rowUpdates; });
         // The change to "connected" itself is not a tick.
-        const zelvan::Outcome connected = QCoro::waitFor(controller->connectTunnel());
+        const zelvan::Outcome connected = QCoro::waitFor(controller->tunnel().connectTunnel());
         if (!connected.ok || engine == nullptr) {
             abortWith("the tunnel did not connect");
         }
@@ -148,7 +148,8 @@ struct Fixture {
         if (structuralChanges != 0 || rowUpdates != 0) {
             abortWith("a status tick changed the list (reset, insertion, removal, move or row)");
         }
-        if (connection->duration() != QString::fromStdString(controller->traffic().duration)) {
+        if (connection->duration() !=
+            QString::fromStdString(controller->tunnel().traffic().duration)) {
             abortWith("the last tick did not reach the connection's view-model");
         }
         bench.counters["servers"] = kSubscriptions * kServersEach;

@@ -263,7 +263,7 @@ int main(int argc, char** argv) {
     {
         zelvan::CoreStatus status;
         status.state = zelvan::ConnectionState::Connected;
-        QCoro::waitFor(controller.connectTunnel());
+        QCoro::waitFor(controller.tunnel().connectTunnel());
         spin(1500);  // the change to "connected" animates; the ticks that follow must not
         int second = 0;
         QTimer ticker;
@@ -281,7 +281,7 @@ int main(int argc, char** argv) {
         std::printf("idle connected   %5.2f %% of a core over %.0f s, %.1f frames/s\n",
                     meter.percent(), meter.wallUsed(), (frames - framesBefore) / meter.wallUsed());
         ticker.stop();
-        QCoro::waitFor(controller.disconnectTunnel());
+        QCoro::waitFor(controller.tunnel().disconnectTunnel());
         spin(1000);
     }
 
@@ -289,15 +289,15 @@ int main(int argc, char** argv) {
     {
         QCoro::waitFor(
             controller.updateSettings(withCheckUrl(controller.settings(), "delay/4000")));
-        zelvan::detach(controller.pingAll(), "ping: ");
+        zelvan::detach(controller.latency().pingAll(), "ping: ");
         spin(1500);  // the first probes' cores start and wait
         const int framesStart = frames;
         const Meter meter;
         spin(2000);
         std::printf("probes waiting   %5.2f %% of a core over %.0f s, %.1f frames/s\n",
                     meter.percent(), meter.wallUsed(), (frames - framesStart) / meter.wallUsed());
-        controller.cancelPing();
-        while (controller.pinging()) {
+        controller.latency().cancelPing();
+        while (controller.latency().pinging()) {
             spin(50);
         }
     }
@@ -307,9 +307,9 @@ int main(int argc, char** argv) {
         QCoro::waitFor(
             controller.updateSettings(withCheckUrl(controller.settings(), "generate_204")));
         const Meter meter;
-        QCoro::waitFor(controller.pingAll());
+        QCoro::waitFor(controller.latency().pingAll());
         int measured = 0;
-        for (const zelvan::Subscription& sub : controller.subscriptions()) {
+        for (const zelvan::Subscription& sub : controller.list().all()) {
             for (const zelvan::ServerItem& server : sub.servers) {
                 measured += server.ping && *server.ping >= 0 ? 1 : 0;
             }

@@ -31,7 +31,7 @@ Context::Context(std::vector<std::string> args, std::filesystem::path dataFolder
 Context::Context(std::vector<std::string> args, AppController& ownersController, Io io,
                  std::string owner)
     : args_(std::move(args)),
-      dataFolder_(ownersController.store().folder()),
+      dataFolder_(ownersController.dataFolder()),
       io_(std::move(io)),
       ownersController_(&ownersController),
       owner_(std::move(owner)) {}
@@ -142,10 +142,10 @@ QCoro::Task<CommandOutcome> runForwarded(AppController& controller, ForwardedCom
 }
 
 const Subscription* findSubscriptionArg(const AppController& controller, const std::string& arg) {
-    if (const Subscription* byId = controller.findSubscription(arg)) {
+    if (const Subscription* byId = controller.list().find(arg)) {
         return byId;
     }
-    const std::vector<Subscription>& subs = controller.subscriptions();
+    const std::vector<Subscription>& subs = controller.list().all();
     const std::optional<std::int64_t> position = text::parseInt(arg);
     if (position && *position >= 1 && *position <= static_cast<std::int64_t>(subs.size())) {
         return &subs[static_cast<std::size_t>(*position - 1)];
@@ -157,7 +157,7 @@ std::string pingText(const std::optional<std::int64_t>& ping) {
     if (!ping) {
         return "";
     }
-    if (*ping == AppController::kPingFailed) {
+    if (*ping == LatencyScheduler::kFailed) {
         return "no answer";
     }
     if (*ping < 0) {

@@ -27,13 +27,13 @@ void requestStop(int) {
 
 // The tunnel's state, its server, and while connected its time and speeds.
 std::string statusLine(const AppController& controller) {
-    const TunnelState& tunnel = controller.tunnel();
+    const TunnelState& tunnel = controller.tunnel().state();
     std::string line = tunnelStateName(tunnel);
     if (const std::string server = tunnelServer(tunnel); !server.empty()) {
         line += "  " + text::printable(server);
     }
     if (std::holds_alternative<tunnel::Connected>(tunnel)) {
-        const CoreStatus& traffic = controller.traffic();
+        const CoreStatus& traffic = controller.tunnel().traffic();
         line += "  " + traffic.duration + "  up " + formatBytes(traffic.uploadSpeed) + "/s  down " +
                 formatBytes(traffic.downloadSpeed) + "/s";
     }
@@ -68,18 +68,18 @@ QCoro::Task<int> connectCommand(Context& context) {
     QObject::connect(&watchStop, &QTimer::timeout, controller, [&watchStop, controller] {
         if (stopRequested != 0) {
             watchStop.stop();
-            detach(controller->disconnectTunnel(), "disconnect: ");
+            detach(controller->tunnel().disconnectTunnel(), "disconnect: ");
         }
     });
     watchStop.start(100);
-    const Outcome outcome = co_await controller->connectTunnel();
+    const Outcome outcome = co_await controller->tunnel().connectTunnel();
     watchStop.stop();
     if (stopRequested != 0) {
-        co_await controller->disconnectTunnel();
+        co_await controller->tunnel().disconnectTunnel();
         context.out() << statusLine(*controller) << std::endl;
         co_return kOk;
     }
-    if (const auto* error = std::get_if<tunnel::Error>(&controller->tunnel())) {
+    if (const auto* error = std::get_if<tunnel::Error>(&controller->tunnel().state())) {
         co_return context.fail(failureText(error->failure, *controller));
     }
     if (!outcome.ok) {
@@ -112,7 +112,7 @@ QCoro::Task<int> connectCommand(Context& context) {
     QTimer poll;
     int ticks = 0;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (stopRequested != 0 || !tunnelActive(controller->tunnel())) {
+        if (stopRequested != 0 || !tunnelActive(controller->tunnel().state())) {
             loop.quit();
         } else if (++ticks % 10 == 0) {
             context.out() << statusLine(*controller) << std::endl;
@@ -122,10 +122,10 @@ QCoro::Task<int> connectCommand(Context& context) {
     loop.exec();
 
     co_await owner.finish(kAnswerLimit);
-    if (const auto* error = std::get_if<tunnel::Error>(&controller->tunnel())) {
+    if (const auto* error = std::get_if<tunnel::Error>(&controller->tunnel().state())) {
         co_return context.fail(failureText(error->failure, *controller));
     }
-    co_await controller->disconnectTunnel();
+    co_await controller->tunnel().disconnectTunnel();
     context.out() << statusLine(*controller) << std::endl;
     co_return kOk;
 }
@@ -136,7 +136,7 @@ QCoro::Task<int> statusCommand(Context& context) {
     }
     AppController* controller = co_await context.controller();
     context.out() << statusLine(*controller) << "\n";
-    if (context.forwarded() && tunnelActive(controller->tunnel())) {
+    if (context.forwarded() && tunnelActive(controller->tunnel().state())) {
         context.out() << "kept by " << context.owner() << "\n";
     }
     co_return kOk;
@@ -147,7 +147,7 @@ QCoro::Task<int> disconnectCommand(Context& context) {
         co_return context.fail("usage: disconnect", kUsageError);
     }
     AppController* controller = co_await context.controller();
-    const Outcome outcome = co_await controller->disconnectTunnel();
+    const Outcome outcome = co_await controller->tunnel().disconnectTunnel();
     if (!outcome.ok) {
         co_return context.fail(outcome.text);
     }

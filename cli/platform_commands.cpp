@@ -40,12 +40,11 @@ QCoro::Task<int> deviceCommand(Context& context) {
     }
     try {
         AppController* controller = co_await context.controller();
-        const CryptoService* crypto = controller->crypto();
-        if (crypto == nullptr) {
+        const std::string hwid = controller->hwid();
+        if (hwid.empty()) {
             co_return context.fail("the device identity is not loaded");
         }
-        context.out() << "hwid\t" << crypto->hwid() << "\npublic_key\t" << crypto->publicKeyB64()
-                      << "\n";
+        context.out() << "hwid\t" << hwid << "\npublic_key\t" << controller->publicKey() << "\n";
     } catch (const std::exception& e) {
         co_return context.fail(errorText(e));
     }

@@ -49,10 +49,10 @@ QCoro::Task<int> listCommand(Context& context) {
         co_return context.fail("usage: list", kUsageError);
     }
     AppController* controller = co_await context.controller();
-    const Subscription* selected = controller->selectedSub();
-    const ServerItem* current = controller->currentServer();
+    const Subscription* selected = controller->list().selected();
+    const ServerItem* current = controller->list().currentServer();
     int position = 0;
-    for (const Subscription& sub : controller->subscriptions()) {
+    for (const Subscription& sub : controller->list().all()) {
         ++position;
         const std::string title =
             sub.name.empty() ? (sub.isLocalGroup() ? "Keys" : sub.host()) : sub.name;
@@ -96,7 +96,8 @@ QCoro::Task<int> selectCommand(Context& context) {
     }
     const std::string id = target->id;
     co_await controller->select(id, *index);
-    context.out() << "Selected " << text::printable(controller->currentServer()->name) << "\n";
+    context.out() << "Selected " << text::printable(controller->list().currentServer()->name)
+                  << "\n";
     co_return kOk;
 }
 

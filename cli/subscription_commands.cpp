@@ -34,7 +34,7 @@ QCoro::Task<int> addCommand(Context& context) {
     }
     const std::string input = args[0] == "-" ? readInput(context, "-") : args[0];
     AppController* controller = co_await context.controller();
-    const Outcome outcome = co_await controller->addFromText(input);
+    const Outcome outcome = co_await controller->updates().addFromText(input);
     if (outcome.text.empty()) {
         co_return context.fail("nothing to add");  // a blank text
     }
@@ -66,7 +66,7 @@ QCoro::Task<int> refreshCommand(Context& context) {
     AppController* controller = co_await context.controller();
     std::vector<std::string> ids;
     if (args.empty()) {
-        for (const Subscription& sub : controller->subscriptions()) {
+        for (const Subscription& sub : controller->list().all()) {
             if (!sub.url.empty()) {
                 ids.push_back(sub.id);
             }
@@ -88,7 +88,7 @@ QCoro::Task<int> refreshCommand(Context& context) {
     }
     bool anyFailed = false;
     for (const std::string& id : ids) {
-        const Outcome outcome = co_await controller->refresh(id);
+        const Outcome outcome = co_await controller->updates().refresh(id);
         anyFailed = context.report(outcome) != kOk || anyFailed;
     }
     co_return anyFailed ? kFailed : kOk;
@@ -124,12 +124,12 @@ QCoro::Task<int> pingCommand(Context& context) {
     std::set<std::string> measured;
     auto progress = [&] {
         if (measured.empty()) {
-            measured = controller->pingingIds();
+            measured = controller->latency().pingingIds();
         }
         std::size_t done = 0;
         std::size_t total = 0;
         for (const std::string& id : measured) {
-            if (const Subscription* sub = controller->findSubscription(id)) {
+            if (const Subscription* sub = controller->list().find(id)) {
                 total += sub->servers.size();
                 for (const ServerItem& server : sub->servers) {
                     done += server.ping.has_value();
@@ -142,8 +142,8 @@ QCoro::Task<int> pingCommand(Context& context) {
         }
     };
     const QMetaObject::Connection listening =
-        QObject::connect(controller, &AppController::serverPingChanged, progress);
-    co_await controller->pingAll(only);
+        QObject::connect(&controller->latency(), &LatencyScheduler::resultArrived, progress);
+    co_await controller->latency().pingAll(only);
     QObject::disconnect(listening);
     if (measured.empty()) {
         context.out() << "No servers to measure.\n";
@@ -153,7 +153,7 @@ QCoro::Task<int> pingCommand(Context& context) {
         context.err() << "\n";
     }
 
-    for (const Subscription& sub : controller->subscriptions()) {
+    for (const Subscription& sub : controller->list().all()) {
         if (!measured.contains(sub.id)) {
             continue;
         }
@@ -176,7 +176,7 @@ QCoro::Task<int> jsonCommand(Context& context) {
     AppController* controller = co_await context.controller();
     const std::optional<std::string> config = controller->selectedServerJson();
     if (!config) {
-        co_return context.fail(controller->currentServer() == nullptr
+        co_return context.fail(controller->list().currentServer() == nullptr
                                    ? "no server is selected"
                                    : "the seller hides this server's details, or its configuration "
                                      "cannot be read");

@@ -79,7 +79,7 @@ CommandLine parseCommandLine(const QStringList& args) {
 // The hint that the window went to the tray is one of the controller's system notifications.
 zelvan::ui::DesktopTray::Notify trayNotifier(zelvan::AppController& controller) {
     return [&controller](int id, std::string title, std::string body) {
-        return controller.notifications().show(id, std::move(title), std::move(body));
+        return controller.notify(id, std::move(title), std::move(body));
     };
 }
 
@@ -138,7 +138,7 @@ constexpr std::chrono::seconds kCommandReadyLimit{60};
 
 QCoro::Task<> quitTunnelThenWake(zelvan::AppController* controller, std::shared_ptr<bool> done,
                                  QPointer<QEventLoop> loop) {
-    co_await controller->quitTunnel();
+    co_await controller->tunnel().quit();
     *done = true;
     if (loop) {
         loop->quit();
@@ -146,7 +146,7 @@ QCoro::Task<> quitTunnelThenWake(zelvan::AppController* controller, std::shared_
 }
 
 void disconnectBeforeExit(zelvan::AppController& controller) {
-    const zelvan::TunnelState& tunnel = controller.tunnel();
+    const zelvan::TunnelState& tunnel = controller.tunnel().state();
     if (std::holds_alternative<zelvan::tunnel::Disconnected>(tunnel) ||
         std::holds_alternative<zelvan::tunnel::Error>(tunnel)) {
         return;

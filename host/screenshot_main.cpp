@@ -92,7 +92,7 @@ private:
 };
 
 QCoro::Task<> reportTrafficOnceConnected(zelvan::AppController& controller, StillEngine*& engine) {
-    co_await controller.connectTunnel();
+    co_await controller.tunnel().connectTunnel();
     if (engine != nullptr) {
         engine->reportTraffic();
     }
@@ -280,11 +280,11 @@ int main(int argc, char** argv) {
     };
     auto setScene = [&] {
         if (scene == "connecting" || scene == "connect-error") {
-            zelvan::detach(controller.connectTunnel(), "connect: ");
+            zelvan::detach(controller.tunnel().connectTunnel(), "connect: ");
         } else if (scene == "connected") {
             zelvan::detach(reportTrafficOnceConnected(controller, still), "connect: ");
         } else if (scene == "pinging") {
-            zelvan::detach(controller.pingAll(), "ping: ");
+            zelvan::detach(controller.latency().pingAll(), "ping: ");
         } else if (scene == "message") {
             controller.showMessage(zelvan::tr("Подписка обновлена", "Subscription updated"), true);
         } else if (scene == "catalog") {

@@ -58,13 +58,10 @@ AppState::AppState(AppController& controller, QObject* parent)
 void AppState::readStoredLook() {
     // The loading page is the first frame: in the stored theme and language, not the defaults
     // the controller holds until it has loaded.
-    try {
-        const AppSettings stored =
-            AppSettings::decode(controller_.store().readNow(store_keys::kSettings));
-        themeBeforeReady_ = stored.theme;
-        Lang::setCurrent(stored.language);
-    } catch (...) {
-        // Unreadable now, it is the controller's to report when it loads.
+    if (const std::optional<AppSettings> stored = controller_.storedSettingsNow()) {
+        themeBeforeReady_ = stored->theme;
+        Lang::setCurrent(stored->language);
+    } else {
         themeBeforeReady_.clear();
     }
 }
@@ -201,7 +198,7 @@ QCoro::Task<> AppState::runInit() {
 
 QCoro::Task<> AppState::addLink(QString link) {
     QPointer<AppState> self(this);
-    const Outcome outcome = co_await controller_.addFromText(link.toStdString());
+    const Outcome outcome = co_await controller_.updates().addFromText(link.toStdString());
     if (self) {
         tell(outcome);
     }
@@ -234,7 +231,7 @@ void AppState::sync() {
     if (assign(ready_, c.ready())) {
         emit readyChanged();
     }
-    if (assign(onboarded_, c.onboarded())) {
+    if (assign(onboarded_, c.view().onboarded())) {
         emit onboardedChanged();
     }
     if (c.ready() && assign(folderHolder_, QString())) {
@@ -258,15 +255,15 @@ void AppState::addFromClipboard() {
 
 QCoro::Task<> AppState::runAddFromClipboard() {
     QPointer<AppState> self(this);
-    const Outcome outcome = co_await controller_.addFromClipboard();
+    const Outcome outcome = co_await controller_.updates().addFromClipboard();
     if (self) {
         tell(outcome);
     }
 }
 
 void AppState::copyJson() {
-    const Subscription* sub = controller_.selectedSub();
-    const ServerItem* server = controller_.currentServer();
+    const Subscription* sub = controller_.list().selected();
+    const ServerItem* server = controller_.list().currentServer();
     if (sub == nullptr || server == nullptr) {
         tell(Outcome::failed(zelvan::tr("Сначала выберите сервер", "Select a server first")));
         return;
@@ -332,7 +329,7 @@ QCoro::Task<> AppState::runAdd(int ticket, QString text) {
     QPointer<AppState> self(this);
     Outcome outcome;
     try {
-        outcome = co_await controller_.addFromText(text.toStdString());
+        outcome = co_await controller_.updates().addFromText(text.toStdString());
     } catch (...) {
         outcome = Outcome::failed(errorText(std::current_exception()));
     }

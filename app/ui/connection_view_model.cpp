@@ -26,8 +26,9 @@ ConnectionViewModel::State stateOf(const TunnelState& tunnel) {
 
 ConnectionViewModel::ConnectionViewModel(AppController& controller, QObject* parent)
     : QObject(parent), controller_(controller) {
-    connect(&controller_, &AppController::tunnelChanged, this, &ConnectionViewModel::readState);
-    connect(&controller_, &AppController::trafficChanged, this, &ConnectionViewModel::readTraffic);
+    connect(&controller_.tunnel(), &Tunnel::stateChanged, this, &ConnectionViewModel::readState);
+    connect(&controller_.tunnel(), &Tunnel::trafficChanged, this,
+            &ConnectionViewModel::readTraffic);
     connect(&controller_, &AppController::changed, this, &ConnectionViewModel::readSelection);
     readState();
     readTraffic();
@@ -39,7 +40,7 @@ ConnectionViewModel* ConnectionViewModel::create(QQmlEngine*, QJSEngine*) {
 }
 
 void ConnectionViewModel::readState() {
-    const TunnelState& tunnel = controller_.tunnel();
+    const TunnelState& tunnel = controller_.tunnel().state();
     const auto* error = std::get_if<tunnel::Error>(&tunnel);
     bool differs = assign(state_, stateOf(tunnel));
     differs =
@@ -54,7 +55,7 @@ void ConnectionViewModel::readState() {
 }
 
 void ConnectionViewModel::readTraffic() {
-    const CoreStatus& traffic = controller_.traffic();
+    const CoreStatus& traffic = controller_.tunnel().traffic();
     bool differs = assign(duration_, QString::fromStdString(traffic.duration));
     differs = assign(uploadSpeed_, static_cast<double>(traffic.uploadSpeed)) || differs;
     differs = assign(downloadSpeed_, static_cast<double>(traffic.downloadSpeed)) || differs;
@@ -64,8 +65,8 @@ void ConnectionViewModel::readTraffic() {
 }
 
 void ConnectionViewModel::readSelection() {
-    const ServerItem* server = controller_.currentServer();
-    const Subscription* sub = controller_.selectedSub();
+    const ServerItem* server = controller_.list().currentServer();
+    const Subscription* sub = controller_.list().selected();
     bool differs = assign(hasServer_, server != nullptr);
     differs =
         assign(serverName_, server ? QString::fromStdString(server->name) : QString()) || differs;
@@ -77,12 +78,12 @@ void ConnectionViewModel::readSelection() {
 }
 
 void ConnectionViewModel::toggle() {
-    reportOutcome(this, controller_.toggle(), "toggle: ");
+    reportOutcome(this, controller_.tunnel().toggle(), "toggle: ");
 }
 
 void ConnectionViewModel::dismissError() {
     if (state_ == Error) {
-        reportOutcome(this, controller_.disconnectTunnel(), "dismiss: ");
+        reportOutcome(this, controller_.tunnel().disconnectTunnel(), "dismiss: ");
     }
 }
 

@@ -113,13 +113,13 @@ RowsState rowsState(const AppController& controller, const Subscription& sub, in
                     const DateTime& now) {
     RowsState state;
     state.subIndex = subIndex;
-    state.collapsed = controller.isCollapsed(sub.id);
-    state.refreshing = controller.refreshingIds().contains(sub.id);
-    state.pinging = controller.pingingIds().contains(sub.id);
+    state.collapsed = controller.view().isCollapsed(sub.id);
+    state.refreshing = controller.updates().refreshingIds().contains(sub.id);
+    state.pinging = controller.latency().pingingIds().contains(sub.id);
     state.expired = sub.expired(now);
-    const Subscription* selected = controller.selectedSub();
+    const Subscription* selected = controller.list().selected();
     if (selected != nullptr && selected->id == sub.id) {
-        state.selected = controller.selectedIndex();
+        state.selected = controller.list().selectedIndex();
     }
     return state;
 }
@@ -171,7 +171,7 @@ std::vector<HomeRow> subscriptionRows(const std::shared_ptr<const Subscription>&
 std::vector<HomeRow> buildHomeRows(const AppController& controller) {
     std::vector<HomeRow> rows;
     const DateTime now = DateTime::now();
-    const auto& subs = controller.subscriptions();
+    const auto& subs = controller.list().all();
     for (std::size_t s = 0; s < subs.size(); ++s) {
         const int subIndex = static_cast<int>(s);
         std::vector<HomeRow> block =

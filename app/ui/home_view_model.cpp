@@ -23,7 +23,7 @@ HomeViewModel::HomeViewModel(AppController& controller, QObject* parent)
     expiry_.setSingleShot(true);
     connect(&expiry_, &QTimer::timeout, this, &HomeViewModel::rebuildRows);
     connect(&controller_, &AppController::changed, this, &HomeViewModel::sync);
-    connect(&controller_, &AppController::serverPingChanged, this,
+    connect(&controller_.latency(), &LatencyScheduler::resultArrived, this,
             &HomeViewModel::serverPingChanged);
     sync();
 }
@@ -34,13 +34,13 @@ HomeViewModel* HomeViewModel::create(QQmlEngine*, QJSEngine*) {
 
 void HomeViewModel::sync() {
     const AppController& c = controller_;
-    if (assign(subscriptionCount_, static_cast<int>(c.subscriptions().size()))) {
+    if (assign(subscriptionCount_, static_cast<int>(c.list().all().size()))) {
         emit subscriptionCountChanged();
     }
-    if (assign(pinging_, c.pinging())) {
+    if (assign(pinging_, c.latency().pinging())) {
         emit pingingChanged();
     }
-    if (assign(showCatalog_, c.showCatalog())) {
+    if (assign(showCatalog_, c.list().showCatalog())) {
         emit showCatalogChanged();
     }
     updateBusy();
@@ -60,8 +60,8 @@ void HomeViewModel::sync() {
 }
 
 void HomeViewModel::updateBusy() {
-    const bool busy =
-        refreshingAll_ || !controller_.pingingIds().empty() || !controller_.refreshingIds().empty();
+    const bool busy = refreshingAll_ || !controller_.latency().pingingIds().empty() ||
+                      !controller_.updates().refreshingIds().empty();
     if (assign(busy_, busy)) {
         emit busyChanged();
     }
@@ -69,7 +69,7 @@ void HomeViewModel::updateBusy() {
 
 void HomeViewModel::rebuildRows() {
     const DateTime now = DateTime::now();
-    const std::vector<Subscription>& subs = controller_.subscriptions();
+    const std::vector<Subscription>& subs = controller_.list().all();
     std::vector<HomeRowsModel::Block> blocks;
     blocks.reserve(subs.size());
     std::unordered_map<std::string, Built> built;
@@ -97,7 +97,7 @@ void HomeViewModel::rebuildRows() {
     rows_.updateBlocks(std::move(blocks));
 
     std::optional<std::int64_t> next;
-    for (const Subscription& sub : controller_.subscriptions()) {
+    for (const Subscription& sub : controller_.list().all()) {
         if (sub.expiresAt && *sub.expiresAt > now) {
             next =
                 std::min(next.value_or(sub.expiresAt->epochMicros()), sub.expiresAt->epochMicros());
@@ -114,13 +114,13 @@ void HomeViewModel::rebuildRows() {
     expiry_.start(std::min(wait, kLongestExpiryWait));
 }
 
-void HomeViewModel::serverPingChanged(const QString& subId, int index) {
-    const Subscription* sub = controller_.findSubscription(subId.toStdString());
+void HomeViewModel::serverPingChanged(const std::string& subId, int index) {
+    const Subscription* sub = controller_.list().find(subId);
     if (sub == nullptr || index < 0 || static_cast<std::size_t>(index) >= sub->servers.size()) {
         return;
     }
     const std::optional<std::int64_t>& ping = sub->servers[static_cast<std::size_t>(index)].ping;
-    rows_.setPing(subId, index,
+    rows_.setPing(QString::fromStdString(subId), index,
                   ping ? QVariant::fromValue(static_cast<qint64>(*ping)) : QVariant());
 }
 
@@ -129,15 +129,15 @@ void HomeViewModel::select(const QString& subId, int index) {
 }
 
 void HomeViewModel::pingAll(const QString& subId) {
-    detach(controller_.pingAll(optionalId(subId)), "ping: ");
+    detach(controller_.latency().pingAll(optionalId(subId)), "ping: ");
 }
 
 void HomeViewModel::cancelPing(const QString& subId) {
-    controller_.cancelPing(optionalId(subId));
+    controller_.latency().cancelPing(optionalId(subId));
 }
 
 void HomeViewModel::refresh(const QString& subId) {
-    reportOutcome(this, controller_.refresh(subId.toStdString()), "refresh: ");
+    reportOutcome(this, controller_.updates().refresh(subId.toStdString()), "refresh: ");
 }
 
 void HomeViewModel::refreshAll() {
@@ -160,7 +160,7 @@ QCoro::Task<> HomeViewModel::runRefreshAll() {
         }
     };
     try {
-        co_await controller_.refreshAll();
+        co_await controller_.updates().refreshAll();
     } catch (...) {
         finished();
         throw;

@@ -76,7 +76,7 @@ private:
     void sync();
     void updateBusy();
     void rebuildRows();
-    void serverPingChanged(const QString& subId, int index);
+    void serverPingChanged(const std::string& subId, int index);
     QCoro::Task<> runRefreshAll();
 
     AppController& controller_;

@@ -13,9 +13,9 @@ namespace zelvan::ui {
 ServerDetailsViewModel::ServerDetailsViewModel(QObject* parent) : QObject(parent) {
     AppController& controller = singletonController();
     connect(&controller, &AppController::changed, this, &ServerDetailsViewModel::read);
-    connect(&controller, &AppController::serverPingChanged, this,
-            [this](const QString& subscriptionId, int index) {
-                if (subscriptionId == subscriptionId_ && index == index_) {
+    connect(&controller.latency(), &LatencyScheduler::resultArrived, this,
+            [this](const std::string& subscriptionId, int index) {
+                if (QString::fromStdString(subscriptionId) == subscriptionId_ && index == index_) {
                     read();
                 }
             });
@@ -36,7 +36,7 @@ void ServerDetailsViewModel::setIndex(int index) {
 }
 
 void ServerDetailsViewModel::read() {
-    const Subscription* sub = singletonController().findSubscription(subscriptionId_.toStdString());
+    const Subscription* sub = singletonController().list().find(subscriptionId_.toStdString());
     const bool exists =
         sub != nullptr && index_ >= 0 && static_cast<std::size_t>(index_) < sub->servers.size();
     found_ = exists;

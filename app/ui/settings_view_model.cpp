@@ -142,7 +142,7 @@ QCoro::Task<> SettingsViewModel::readCoreVersion() {
 }
 
 void SettingsViewModel::left() {
-    if (!tunnelChanged_ || !tunnelActive(controller_.tunnel())) {
+    if (!tunnelChanged_ || !tunnelActive(controller_.tunnel().state())) {
         return;
     }
     setTunnelChanged(false);

@@ -45,7 +45,7 @@ protected:
 
 TEST_F(PlatformEndToEnd, AddingRegistersDownloadsWithTheHwidAndSyncsWithTheToken) {
     AppController& app = start();
-    ASSERT_TRUE(runTask(app.addFromText(platform_.url("/s1"))).ok);
+    ASSERT_TRUE(runTask(app.updates().addFromText(platform_.url("/s1"))).ok);
 
     const std::optional<std::string> hwid = storedValue("hwid");
     ASSERT_TRUE(hwid);
@@ -72,7 +72,7 @@ TEST_F(PlatformEndToEnd, AddingRegistersDownloadsWithTheHwidAndSyncsWithTheToken
     // A revoked token: one new registration, the sync repeated once.
     platform_.revokeTokens();
     platform_.setSeller("127.0.0.1", seller("Shop 2"));
-    runTask(app.refresh(sub.id, true));
+    runTask(app.updates().refresh(sub.id, true));
     EXPECT_EQ(platform_.registrations(), 2);
     EXPECT_EQ(storedFirst().provider->name, "Shop 2");
     EXPECT_EQ(storedValue("device_token"), platform_.lastToken());
@@ -80,21 +80,21 @@ TEST_F(PlatformEndToEnd, AddingRegistersDownloadsWithTheHwidAndSyncsWithTheToken
 
 TEST_F(PlatformEndToEnd, UntrustedMetadataLeavesTheStoredSellerAndUnknownHostsDropIt) {
     AppController& app = start();
-    ASSERT_TRUE(runTask(app.addFromText(platform_.url("/s1"))).ok);
+    ASSERT_TRUE(runTask(app.updates().addFromText(platform_.url("/s1"))).ok);
     const std::string id = storedFirst().id;
     platform_.setSeller("127.0.0.1", seller("Impostor"));
 
     platform_.signWithStrangerKey = true;
-    runTask(app.refresh(id, true));
+    runTask(app.updates().refresh(id, true));
     EXPECT_EQ(storedFirst().provider->name, "Shop");
     platform_.signWithStrangerKey = false;
     platform_.payloadHwid = "0000000000000000";
-    runTask(app.refresh(id, true));
+    runTask(app.updates().refresh(id, true));
     EXPECT_EQ(storedFirst().provider->name, "Shop");
     platform_.payloadHwid.reset();
 
     platform_.removeSeller("127.0.0.1");
-    runTask(app.refresh(id, true));
+    runTask(app.updates().refresh(id, true));
     EXPECT_FALSE(storedFirst().provider);
     EXPECT_EQ(storedFirst().servers.size(), 1U);
 }
@@ -104,8 +104,8 @@ TEST_F(PlatformEndToEnd, ALockedLinkAddsASubscriptionWithHiddenDetails) {
     platform_.serveSubscription("/s2", body({"Two"}));
     platform_.addLink("CODE2", platform_.url("/s2"));
     AppController& app = start();
-    ASSERT_TRUE(runTask(app.addFromText("zelvan://lock/CODE1")).ok);
-    ASSERT_TRUE(runTask(app.addFromText("app://lock/CODE2")).ok);
+    ASSERT_TRUE(runTask(app.updates().addFromText("zelvan://lock/CODE1")).ok);
+    ASSERT_TRUE(runTask(app.updates().addFromText("app://lock/CODE2")).ok);
     const std::vector<Subscription> subs = storedSubs();
     ASSERT_EQ(subs.size(), 2U);
     for (const Subscription& sub : subs) {
@@ -115,7 +115,7 @@ TEST_F(PlatformEndToEnd, ALockedLinkAddsASubscriptionWithHiddenDetails) {
     EXPECT_FALSE(app.selectedServerJson());
 
     // An unknown code says what the platform said, and adds nothing.
-    EXPECT_EQ(runTask(app.addFromText("zelvan://lock/NOPE")),
+    EXPECT_EQ(runTask(app.updates().addFromText("zelvan://lock/NOPE")),
               Outcome::failed("Link not found or already used"));
     EXPECT_EQ(storedSubs().size(), 2U);
 }
@@ -126,21 +126,21 @@ TEST_F(PlatformEndToEnd, ARefreshMovesTheSubscriptionToTheSellersFirstDomain) {
     platform_.setSeller("127.0.0.1", moving);
     platform_.setSeller("localhost", moving);
     AppController& app = start();
-    ASSERT_TRUE(runTask(app.addFromText(platform_.url("/s1"))).ok);
-    runTask(app.refresh(storedFirst().id, true));
+    ASSERT_TRUE(runTask(app.updates().addFromText(platform_.url("/s1"))).ok);
+    runTask(app.updates().refresh(storedFirst().id, true));
     EXPECT_EQ(storedFirst().url, platform_.url("/s1", "localhost"));
     EXPECT_EQ(platform_.requestsTo("/s1").back().header("Host"),
               "localhost:" + platform_.url("").substr(platform_.url("").rfind(':') + 1));
 
     // Already on the first domain: it stays.
-    runTask(app.refresh(storedFirst().id, true));
+    runTask(app.updates().refresh(storedFirst().id, true));
     EXPECT_EQ(storedFirst().url, platform_.url("/s1", "localhost"));
 }
 
 TEST_F(PlatformEndToEnd, APushListShowsMessagesStoresTheIdThenRunsTheCommand) {
     AppController& app = start();
-    ASSERT_TRUE(runTask(app.addFromText(platform_.url("/s1"))).ok);
-    runTask(app.connectTunnel());
+    ASSERT_TRUE(runTask(app.updates().addFromText(platform_.url("/s1"))).ok);
+    runTask(app.tunnel().connectTunnel());
     ASSERT_EQ(engine->connected, std::vector<std::string>{"Old"});
     stored("last_push_id", "4");
 
@@ -172,7 +172,7 @@ TEST_F(PlatformEndToEnd, APushListShowsMessagesStoresTheIdThenRunsTheCommand) {
     runTask(app.pollPush());
     EXPECT_EQ(storedValue("last_push_id"), "7");
     EXPECT_EQ(engine->connected, (std::vector<std::string>{"Old", "Old"}));
-    EXPECT_TRUE(std::holds_alternative<tunnel::Connected>(app.tunnel()));
+    EXPECT_TRUE(std::holds_alternative<tunnel::Connected>(app.tunnel().state()));
     EXPECT_EQ(notifier->shown.size(), 1U);
 }
 
@@ -194,10 +194,10 @@ TEST_F(PlatformEndToEnd, PushMessagesArriveThroughTheLongPollOrPlainPolls) {
         pushPolling = true;
         pushPollInterval = 200ms;
         AppController& app = start();
-        ASSERT_TRUE(runTask(app.addFromText(platform_.url("/s1"))).ok);
+        ASSERT_TRUE(runTask(app.updates().addFromText(platform_.url("/s1"))).ok);
         // A held long poll keeps nothing else waiting: a refresh runs meanwhile.
         const auto before = std::chrono::steady_clock::now();
-        runTask(app.refresh(storedFirst().id, true));
+        runTask(app.updates().refresh(storedFirst().id, true));
         EXPECT_LT(std::chrono::steady_clock::now() - before, 1500ms);
 
         platform_.post(QJsonObject{{"id", ++id}, {"title", c.what}, {"body", "b"}});

@@ -79,16 +79,16 @@ TEST_F(SubscriptionEndToEnd, AddMeasureAndRestart) {
            "?type=tcp&security=none#Dead\n";
 
     std::unique_ptr<AppController> app = controller();
-    ASSERT_TRUE(runTask(app->addFromText(web.url("/sub"))).ok);
-    ASSERT_EQ(app->subscriptions().size(), 1u);
+    ASSERT_TRUE(runTask(app->updates().addFromText(web.url("/sub"))).ok);
+    ASSERT_EQ(app->list().all().size(), 1u);
     // Adding measures the new servers by itself; a second run would leave the first one's probes
     // running past the end of the test.
-    ASSERT_TRUE(app->pinging());
-    ASSERT_TRUE(within(20000, [&] { return !app->pinging(); }));
+    ASSERT_TRUE(app->latency().pinging());
+    ASSERT_TRUE(within(20000, [&] { return !app->latency().pinging(); }));
 
     const auto pings = [](const AppController& c) {
         std::vector<std::optional<std::int64_t>> values;
-        for (const ServerItem& server : c.subscriptions().front().servers) {
+        for (const ServerItem& server : c.list().all().front().servers) {
             values.push_back(server.ping);
         }
         return values;

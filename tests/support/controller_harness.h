@@ -157,7 +157,8 @@ protected:
             return;
         }
         EXPECT_TRUE(waitFor([this] {
-            return !controller->pinging() && controller->refreshingIds().empty();
+            return !controller->latency().pinging() &&
+                   controller->updates().refreshingIds().empty();
         })) << "background work did not end";
         controller.reset();
         engine = nullptr;

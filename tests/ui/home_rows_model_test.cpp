@@ -328,7 +328,7 @@ TEST_F(HomeRowsTest, StatusTicksTouchNoRowAndLayoutChangesUpdateInPlace) {
     QSignalSpy status(&connection, &ConnectionViewModel::statusChanged);
     QSignalSpy state(&connection, &ConnectionViewModel::stateChanged);
 
-    QCoro::waitFor(controller_->connectTunnel());
+    QCoro::waitFor(controller_->tunnel().connectTunnel());
     EXPECT_EQ(state.count(), 2);  // connecting, connected
     EXPECT_EQ(connection.state(), ConnectionViewModel::Connected);
     view.clear();
@@ -346,7 +346,7 @@ TEST_F(HomeRowsTest, StatusTicksTouchNoRowAndLayoutChangesUpdateInPlace) {
     EXPECT_EQ(connection.duration(), "00:00:05");
 
     // Selecting while connected would reconnect.
-    QCoro::waitFor(controller_->disconnectTunnel());
+    QCoro::waitFor(controller_->tunnel().disconnectTunnel());
     EXPECT_EQ(connection.state(), ConnectionViewModel::Disconnected);
     QCoro::waitFor(controller_->select("sub1", 1));
     ASSERT_EQ(view.changes.size(), 2u);
@@ -372,7 +372,7 @@ TEST_F(HomeRowsTest, AProbeResultChangesOnlyItsRowsPing) {
     view.titles = view.modelTitles();
     QSignalSpy busy(&home, &HomeViewModel::busyChanged);
 
-    QCoro::waitFor(controller_->pingAll(std::string("sub1")));
+    QCoro::waitFor(controller_->latency().pingAll(std::string("sub1")));
 
     // Each result: its own row, the ping role alone. Every other change is the run's start or
     // end, which shows or hides the spinners (and clears the old values).
@@ -444,7 +444,7 @@ TEST_F(HomeRowsTest, LinksBeforeStartUpAreAddedOnceAfterIt) {
     // The replayed addition runs on its own; wait for the new server to show.
     auto deepServers = [&] {
         int count = 0;
-        for (const Subscription& sub : controller_->subscriptions()) {
+        for (const Subscription& sub : controller_->list().all()) {
             for (const ServerItem& server : sub.servers) {
                 count += server.name == "Deep" ? 1 : 0;
             }

@@ -113,8 +113,8 @@ public:
     }
 
     // The tunnel, through the controller.
-    Q_INVOKABLE void connectTunnel() { QCoro::waitFor(controller->connectTunnel()); }
-    Q_INVOKABLE void disconnectTunnel() { QCoro::waitFor(controller->disconnectTunnel()); }
+    Q_INVOKABLE void connectTunnel() { QCoro::waitFor(controller->tunnel().connectTunnel()); }
+    Q_INVOKABLE void disconnectTunnel() { QCoro::waitFor(controller->tunnel().disconnectTunnel()); }
     // How often the engine was asked to connect.
     Q_INVOKABLE int engineConnects() const {
         return engine == nullptr ? 0 : static_cast<int>(engine->connected.size());

@@ -51,7 +51,7 @@ protected:
         state_ = std::make_unique<AppState>(*controller_);
         AppState::setInstance(state_.get());
         testing::runTask(controller_->init());
-        ASSERT_EQ(controller_->subscriptions().size(), 2u);
+        ASSERT_EQ(controller_->list().all().size(), 2u);
     }
     void TearDown() override {
         AppState::setInstance(nullptr);

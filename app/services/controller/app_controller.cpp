@@ -2,9 +2,11 @@
 
 #include <QDebug>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <algorithm>
 
 #include "async/detach.h"
+#include "core/config/config_builder.h"
 #include "core/errors.h"
 #include "core/lang.h"
 #include "core/settings_rules.h"
@@ -31,28 +33,11 @@ AppController::AppController(Options options, QObject* parent)
           options_.engineFactory, [this] { return settings_; }, [this] { return connectTarget(); }),
       latency_(latencyAccess(), options_.probeLimit),
       list_(store_),
-      view_(store_) {
-    connection_.beforeConnect = [this] { cancelPing(); };
+      view_(store_),
+      updates_(updatesAccess()) {
+    connection_.beforeConnect = [this] { latency_.cancelPing(); };
     QObject::connect(&latency_, &LatencyScheduler::runsChanged, this,
                      &AppController::notifyListeners);
-    QObject::connect(&latency_, &LatencyScheduler::resultArrived, this,
-                     [this](const std::string& subscriptionId, int index) {
-                         // One row changed: listeners update it alone.
-                         if (!disposed_) {
-                             emit serverPingChanged(QString::fromStdString(subscriptionId), index);
-                         }
-                     });
-    // The tunnel leaves the lists as they are: only its own listeners hear of it.
-    QObject::connect(&connection_, &Connection::stateChanged, this, [this] {
-        if (!disposed_) {
-            emit tunnelChanged();
-        }
-    });
-    QObject::connect(&connection_, &Connection::trafficChanged, this, [this] {
-        if (!disposed_) {
-            emit trafficChanged();
-        }
-    });
     if (!options_.deviceFacts) {
         options_.deviceFacts = readDeviceFacts;
     }
@@ -131,15 +116,15 @@ QCoro::Task<> AppController::init() {
     ready_ = true;
     notifyListeners();
 
-    if (options_.autoConnect && settings_.autoConnect && currentServer() != nullptr) {
-        detach(connectTunnel(), "auto-connect: ");
+    if (options_.autoConnect && settings_.autoConnect && list_.currentServer() != nullptr) {
+        detach(connection_.connectTunnel(), "auto-connect: ");
     }
     if (options_.backgroundRefresh) {
-        detach(refreshAll(), "refresh: ");
+        detach(updates_.refreshAll(), "refresh: ");
         refreshTimer_ = std::make_unique<QTimer>();
         refreshTimer_->setInterval(options_.refreshInterval);
         QObject::connect(refreshTimer_.get(), &QTimer::timeout, this,
-                         [this] { detach(refreshAll(), "refresh: "); });
+                         [this] { detach(updates_.refreshAll(), "refresh: "); });
         refreshTimer_->start();
     }
     detach(notifications_.init(), "notifications: ");
@@ -170,9 +155,23 @@ LatencyScheduler::Access AppController::latencyAccess() {
     return access;
 }
 
+SubscriptionUpdates::Access AppController::updatesAccess() {
+    return SubscriptionUpdates::Access{
+        .list = list_,
+        .view = view_,
+        .latency = latency_,
+        .downloads = [this] { return subs_.get(); },
+        .platform = [this] { return api_.get(); },
+        .clipboardText = options_.clipboardText,
+        .measureAdded = options_.measureAdded,
+        .changed = [this] { notifyListeners(); },
+        .tell = [this](const std::string& text) { showMessage(text, false); },
+    };
+}
+
 std::optional<Connection::Target> AppController::connectTarget() const {
-    const Subscription* sub = selectedSub();
-    const ServerItem* server = currentServer();
+    const Subscription* sub = list_.selected();
+    const ServerItem* server = list_.currentServer();
     if (sub == nullptr || server == nullptr) {
         return std::nullopt;
     }
@@ -183,7 +182,7 @@ std::optional<Connection::Target> AppController::connectTarget() const {
 
 QCoro::Task<> AppController::select(std::string subscriptionId, std::int64_t index) {
     // A tunnel still being set up takes the new selection when it next connects.
-    const bool wasConnected = std::holds_alternative<tunnel::Connected>(tunnel());
+    const bool wasConnected = std::holds_alternative<tunnel::Connected>(connection_.state());
     list_.select(std::move(subscriptionId), index);
     // The list itself is unchanged: only the selection is written.
     co_await list_.saveSelection();
@@ -247,8 +246,69 @@ QCoro::Task<> AppController::finishOnboarding() {
     notifyListeners();
 }
 
-std::string AppController::platformMissing() {
-    return zelvan::tr("Платформа продавцов недоступна", "The seller platform is not available");
+QCoro::Task<> AppController::removeSubscription(std::string subscriptionId) {
+    QPointer<AppController> self(this);
+    latency_.cancelPing(subscriptionId);
+    const Subscription* selected = list_.selected();
+    if (selected != nullptr && selected->id == subscriptionId &&
+        tunnelActive(connection_.state())) {
+        co_await connection_.disconnectTunnel();
+        if (!self) {
+            co_return;
+        }
+    }
+    list_.remove(subscriptionId);
+    co_await list_.save();
+    if (self) {
+        notifyListeners();
+    }
+}
+
+void AppController::toggleCollapsed(std::string subscriptionId) {
+    view_.toggleCollapsed(std::move(subscriptionId));
+    notifyListeners();
+}
+
+std::optional<std::string> AppController::selectedServerJson() const {
+    const Subscription* sub = list_.selected();
+    const ServerItem* server = list_.currentServer();
+    if (sub == nullptr || server == nullptr || sub->lockedLink ||
+        (sub->provider && sub->provider->lock)) {
+        return std::nullopt;
+    }
+    try {
+        Json config = ConfigBuilder::base(*server);
+        const Json* remarks = json::find(config, "remarks");
+        if (remarks == nullptr || remarks->is_null()) {
+            config["remarks"] = server->name;
+        }
+        return json::pretty(config);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<AppSettings> AppController::storedSettingsNow() {
+    try {
+        return AppSettings::decode(store_.readNow(store_keys::kSettings));
+    } catch (...) {
+        // Unreadable now, it is start-up's to report when it loads.
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<> AppController::notify(int id, std::string title, std::string body) {
+    co_await notifications_.show(id, std::move(title), std::move(body));
+}
+
+QCoro::Task<bool> AppController::takeTrayHint() {
+    QPointer<AppController> self(this);
+    const std::optional<std::string> shown = co_await store_.read(store_keys::kTrayHintShown);
+    if (!self || shown == "1") {
+        co_return false;
+    }
+    co_await store_.write(store_keys::kTrayHintShown, "1");
+    co_return static_cast<bool>(self);
 }
 
 void AppController::showMessage(const std::string& text, bool ok) {
@@ -265,6 +325,10 @@ void AppController::dispose() {
         push_->stop();
     }
     QObject::disconnect(this, &AppController::changed, nullptr, nullptr);
+    // The owners' own listeners go too; the controller's ties to them end with it.
+    QObject::disconnect(&connection_, &Tunnel::stateChanged, nullptr, nullptr);
+    QObject::disconnect(&connection_, &Tunnel::trafficChanged, nullptr, nullptr);
+    QObject::disconnect(&latency_, &LatencyScheduler::resultArrived, nullptr, nullptr);
 }
 
 void AppController::notifyListeners() {

@@ -1,7 +1,8 @@
 #pragma once
-// The one application object: subscriptions, selection, settings, connection status and the
-// pending user message. Screens, the tray and the command-line tool read its state and call its
-// operations; it tells them about every change through changed().
+// The one application object: it makes the owners of the subscriptions, the tunnel, the latency
+// runs, adding and refreshing, and wires them together; it keeps the settings and the device.
+// Screens, the tray and the command-line tool read the owners through the small views below and
+// call the operations that span several of them here.
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -24,6 +25,8 @@
 #include "models/subscription.h"
 #include "services/controller/connection.h"
 #include "services/controller/latency_scheduler.h"
+#include "services/controller/subscription_updates.h"
+#include "services/controller/tunnel.h"
 #include "services/controller/view_state.h"
 #include "services/engine/vpn_engine.h"
 #include "services/provider/crypto_service.h"
@@ -46,9 +49,6 @@ public:
     static constexpr std::chrono::milliseconds kRefreshInterval{1'800'000};
     // A latency probe that has not answered by then counts as failed (-1).
     static constexpr std::chrono::milliseconds kProbeLimit = LatencyScheduler::kProbeLimit;
-    // Latency values that are no measurement.
-    static constexpr std::int64_t kPingFailed = LatencyScheduler::kFailed;
-    static constexpr std::int64_t kPingError = LatencyScheduler::kError;
 
     struct Options {
         // Where the secure store keeps its values.
@@ -103,41 +103,42 @@ public:
     // then marks the controller ready. Fails when the store cannot be read.
     QCoro::Task<> init();
 
+    // --- the owners that screens, the tray and the command-line tool talk to
+    // The subscriptions and the selection, read only: they change through the operations
+    // below and through updates().
+    const SubscriptionList& list() const { return list_; }
+    // Whether the first run is over and which subscriptions are collapsed.
+    const ViewState& view() const { return view_; }
+    // Where the tunnel stands; connecting, disconnecting and quitting.
+    Tunnel& tunnel() { return connection_; }
+    const Tunnel& tunnel() const { return connection_; }
+    // The latency runs.
+    LatencyScheduler& latency() { return latency_; }
+    const LatencyScheduler& latency() const { return latency_; }
+    // Adding and refreshing.
+    SubscriptionUpdates& updates() { return updates_; }
+    const SubscriptionUpdates& updates() const { return updates_; }
+
     // --- state read by screens
-    SecureStore& store() { return store_; }
     // Changed only through updateSettings().
     const AppSettings& settings() const { return settings_; }
+    // The settings as stored, read at once and before start-up, for the loading page's look;
+    // absent when they cannot be read.
+    std::optional<AppSettings> storedSettingsNow();
     const DeviceInfo& deviceInfo() const { return deviceInfo_; }
-    // The device's hardware id; "" before start-up has made or read it.
+    // The device's hardware id and public key; "" before start-up has made or read them, and
+    // for a read-only controller.
     std::string hwid() const { return crypto_ ? crypto_->hwid() : std::string(); }
-    const std::vector<Subscription>& subscriptions() const { return list_.all(); }
-    const std::optional<std::string>& selectedId() const { return list_.selectedId(); }
-    std::int64_t selectedIndex() const { return list_.selectedIndex(); }
-    bool onboarded() const { return view_.onboarded(); }
+    std::string publicKey() const { return crypto_ ? crypto_->publicKeyB64() : std::string(); }
+    const std::filesystem::path& dataFolder() const { return options_.dataFolder; }
     bool ready() const { return ready_; }
-    const std::set<std::string>& pingingIds() const { return latency_.pingingIds(); }
-    const std::set<std::string>& refreshingIds() const { return refreshingIds_; }
-    // In the order they were collapsed, which is the order they are stored in.
-    const std::vector<std::string>& collapsedIds() const { return view_.collapsedIds(); }
-    // Where the tunnel stands, with its server, its start or its failure.
-    const TunnelState& tunnel() const { return connection_.state(); }
-    // The running tunnel's time and speeds; a fresh record while none runs.
-    const CoreStatus& traffic() const { return connection_.traffic(); }
     std::int64_t lastPushId() const { return push_ ? push_->lastPushId() : 0; }
     bool pushLoopRunning() const { return push_ && push_->running(); }
-    // Changes with every notification except the engine's status reports, which arrive once a
-    // second while connected: a view whose revision is unchanged need not rebuild its lists.
+    // Changes with every notification of changed(): a view whose revision is unchanged need
+    // not rebuild its lists.
     std::uint64_t contentRevision() const { return contentRevision_; }
-    Notifications& notifications() { return notifications_; }
-    // The device identity; null before start-up.
-    const CryptoService* crypto() const { return crypto_.get(); }
     // Whether a provider platform was configured.
     bool hasPlatform() const { return api_ != nullptr; }
-
-    // The selected subscription, else the first one; absent when there is none.
-    const Subscription* selectedSub() const { return list_.selected(); }
-    // The selected server, its index clamped into the selected subscription's servers.
-    const ServerItem* currentServer() const { return list_.currentServer(); }
 
     // Whether there is an engine to connect and measure with.
     bool hasEngine() const { return connection_.hasEngine(); }
@@ -153,29 +154,13 @@ public:
     // failed or there is no engine.
     QCoro::Task<std::int64_t> probe(ServerItem server);
 
-    // A subscription by id; null when there is none (any more).
-    const Subscription* findSubscription(const std::string& id) const { return list_.find(id); }
-    // Servers of some subscription are being measured.
-    bool pinging() const { return latency_.pinging(); }
-    bool isCollapsed(const std::string& subscriptionId) const {
-        return view_.isCollapsed(subscriptionId);
-    }
-    // False when a seller asks that the catalog of other sellers not be offered.
-    bool showCatalog() const { return list_.showCatalog(); }
     // The selected server's base configuration as indented JSON, for copying. Absent without a
     // server, and when the seller hides server details.
     std::optional<std::string> selectedServerJson() const;
 
     // --- operations
+    // Selects a server; a connected tunnel moves to it.
     QCoro::Task<> select(std::string subscriptionId, std::int64_t index);
-    // The tunnel (named apart from QObject's connect and disconnect). Each returns once its
-    // request has settled, with its outcome; a failed tunnel also stays in tunnel() as an
-    // error until the user acts.
-    QCoro::Task<Outcome> connectTunnel() { return connection_.connectTunnel(); }
-    QCoro::Task<Outcome> disconnectTunnel() { return connection_.disconnectTunnel(); }
-    QCoro::Task<Outcome> toggle() { return connection_.toggle(); }
-    // The program ends: the tunnel goes and nothing starts it again.
-    QCoro::Task<> quitTunnel() { return connection_.quit(); }
     // The one way to change the settings: checks the record, stores it, puts it in place and
     // tells the listeners; then, when asked, an active tunnel reconnects with it. Returns the
     // reason a record is refused (a rule it breaks that the current record keeps); nothing
@@ -183,38 +168,12 @@ public:
     QCoro::Task<std::optional<std::string>> updateSettings(AppSettings next,
                                                            bool reconnect = false);
     QCoro::Task<> finishOnboarding();
-
-    // Adds whatever `text` holds: a deep link, a subscription URL, a JSON configuration or
-    // share links. Done when something was added or selected; the text says what (nothing
-    // for a blank text).
-    QCoro::Task<Outcome> addFromText(std::string text);
-    QCoro::Task<Outcome> addFromClipboard();
-    // Downloads and adds a subscription, then measures it; a URL already present is
-    // refreshed instead.
-    QCoro::Task<Outcome> addSubscriptionUrl(std::string url, bool lockedLink = false);
-    // Opens a seller's locked link through the provider platform.
-    QCoro::Task<Outcome> addLockedLink(std::string code);
+    // Removes a subscription; a tunnel through its selected server goes first.
     QCoro::Task<> removeSubscription(std::string subscriptionId);
-
-    // Downloads a subscription again. Does nothing for the local group of keys or while the
-    // same subscription is being refreshed. A quiet refresh is one nobody asked for: a seller
-    // who disabled the subscription is then told as a message, since nobody reads the outcome.
-    QCoro::Task<Outcome> refresh(std::string subscriptionId, bool quiet = false);
-    // Refreshes every subscription quietly, one after the other.
-    QCoro::Task<> refreshAll();
-    // Measures one subscription's servers; without an id, those of the expanded subscriptions
-    // (all of them when every one is collapsed). The values are stored at the end.
-    QCoro::Task<> pingAll(std::optional<std::string> subscriptionId = std::nullopt) {
-        return latency_.pingAll(std::move(subscriptionId));
-    }
-    // Cancels the latency run of one subscription, or every run.
-    void cancelPing(std::optional<std::string> subscriptionId = std::nullopt) {
-        latency_.cancelPing(std::move(subscriptionId));
-    }
     void toggleCollapsed(std::string subscriptionId);
 
     // Asks the provider platform once for new push messages and handles them: messages are
-    // shown as notifications, a "refresh" command refreshes its seller's subscriptions.
+    // shown as notifications, a refresh command refreshes its seller's subscriptions.
     // Failures only reach the debug output. Also called when the application returns to the
     // foreground.
     QCoro::Task<> pollPush();
@@ -222,25 +181,21 @@ public:
     // failures (ApiException without a platform).
     QCoro::Task<std::vector<PushMessage>> pushNow();
 
-    // What a build without a provider platform says when one is needed.
-    static std::string platformMissing();
-    // 12 characters, each a digit or a lower-case Latin letter, from a secure random source.
-    static std::string newId();
+    // Shows a system notification (nothing without a notification service).
+    QCoro::Task<> notify(int id, std::string title, std::string body);
+    // True the first time ever it is asked, across restarts: the hint that closing the window
+    // keeps the program in the tray is given once.
+    QCoro::Task<bool> takeTrayHint();
     // Shows a user message: ok for a success, false for a failure.
     void showMessage(const std::string& text, bool ok);
     // Releases the listeners and stops the timers; does not disconnect.
     void dispose();
 
 signals:
-    // Any state above changed, except a single latency result (serverPingChanged), the
-    // tunnel's state (tunnelChanged) and its traffic (trafficChanged).
+    // The subscriptions, the selection, the settings, the latency runs or the view state
+    // changed. Single latency results, the tunnel's state and its traffic have their owners'
+    // own signals (latency().resultArrived, tunnel().stateChanged, tunnel().trafficChanged).
     void changed();
-    // One probe result: the server at `index` of that subscription has a new ping value.
-    void serverPingChanged(const QString& subscriptionId, int index);
-    // The tunnel's state changed; the lists are as they were.
-    void tunnelChanged();
-    // The running tunnel's time and speeds changed (once a second).
-    void trafficChanged();
     // A user message: ok for a success, false for a failure.
     void message(const QString& text, bool ok);
 
@@ -251,13 +206,8 @@ private:
     std::optional<Connection::Target> connectTarget() const;
     // What the latency runs read and change.
     LatencyScheduler::Access latencyAccess();
-    // Keys into the local group; `unreadable` more were left out of the pasted text.
-    QCoro::Task<Outcome> addLocalServers(std::vector<ServerItem> items, std::size_t unreadable);
-    QCoro::Task<Outcome> downloadAgain(std::string subscriptionId, bool quiet);
-    // The subscription with the seller's current metadata; unchanged when the platform is
-    // missing or fails.
-    QCoro::Task<Subscription> syncProvider(Subscription subscription);
-    // A push command: "refresh" refreshes its seller's subscriptions.
+    SubscriptionUpdates::Access updatesAccess();
+    // A push command: a refresh refreshes its seller's subscriptions.
     QCoro::Task<> runPushCommand(PushMessage message);
 
     void notifyListeners();
@@ -275,8 +225,8 @@ private:
     DeviceInfo deviceInfo_;
     SubscriptionList list_;
     ViewState view_;
+    SubscriptionUpdates updates_;
     bool ready_ = false;
-    std::set<std::string> refreshingIds_;
     std::unique_ptr<QTimer> refreshTimer_;
     // Made at start-up when there is a provider platform.
     std::unique_ptr<PushPoller> push_;

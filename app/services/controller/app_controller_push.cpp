@@ -26,7 +26,7 @@ QCoro::Task<> AppController::pollPush() {
 
 QCoro::Task<std::vector<PushMessage>> AppController::pushNow() {
     if (!push_) {
-        throw ApiException(platformMissing());
+        throw ApiException(platformMissingText());
     }
     std::vector<PushMessage> shown = co_await push_->poll();
     co_return shown;
@@ -44,12 +44,12 @@ QCoro::Task<> AppController::runPushCommand(PushMessage message) {
         }
     }
     for (const std::string& id : ids) {
-        const Subscription* selected = selectedSub();
+        const Subscription* selected = list_.selected();
         const std::optional<std::string> before =
-            selected != nullptr && selected->id == id && tunnelActive(tunnel())
-                ? configText(currentServer())
+            selected != nullptr && selected->id == id && tunnelActive(connection_.state())
+                ? configText(list_.currentServer())
                 : std::nullopt;
-        co_await refresh(id, true);
+        co_await updates_.refresh(id, true);
         if (!self || disposed_) {
             co_return;
         }
@@ -57,10 +57,10 @@ QCoro::Task<> AppController::runPushCommand(PushMessage message) {
             continue;
         }
         // The seller moved the server in use: connect to what is there now.
-        selected = selectedSub();
-        const std::optional<std::string> after = configText(currentServer());
-        if (selected != nullptr && selected->id == id && tunnelActive(tunnel()) && after &&
-            after != before) {
+        selected = list_.selected();
+        const std::optional<std::string> after = configText(list_.currentServer());
+        if (selected != nullptr && selected->id == id && tunnelActive(connection_.state()) &&
+            after && after != before) {
             co_await connection_.reconnect();
             if (!self) {
                 co_return;

@@ -18,7 +18,7 @@ bool settledState(const TunnelState& state) {
 
 Connection::Connection(EngineFactory engineFactory, VpnEngine::SettingsSource settings,
                        TargetSource target, QObject* parent)
-    : QObject(parent),
+    : Tunnel(parent),
       engineFactory_(std::move(engineFactory)),
       settings_(std::move(settings)),
       target_(std::move(target)) {}

@@ -17,11 +17,12 @@
 #include "core/connection/tunnel_machine.h"
 #include "core/outcome.h"
 #include "models/core_status.h"
+#include "services/controller/tunnel.h"
 #include "services/engine/vpn_engine.h"
 
 namespace zelvan {
 
-class Connection : public QObject {
+class Connection final : public Tunnel {
     Q_OBJECT
 
 public:
@@ -46,37 +47,30 @@ public:
     // The engine when it has been made; null otherwise.
     VpnEngine* engineIfMade() const { return engine_.get(); }
 
-    const TunnelState& state() const { return machine_.state(); }
-    // The running tunnel's time and speeds, as the engine last reported them; a fresh record
-    // while no tunnel is up.
-    const CoreStatus& traffic() const { return traffic_; }
+    const TunnelState& state() const override { return machine_.state(); }
+    // As the engine last reported it.
+    const CoreStatus& traffic() const override { return traffic_; }
 
     // Connects the selected server (or retries after an error) and returns once the attempt
     // has settled: done when connected (with a warning for an expired subscription), else why
     // not. Runs `beforeConnect` first (the latency runs make way).
-    QCoro::Task<Outcome> connectTunnel();
+    QCoro::Task<Outcome> connectTunnel() override;
     // Stops the tunnel, or dismisses an error. The state is Disconnected afterwards even when
     // stopping failed; the failure is the outcome.
-    QCoro::Task<Outcome> disconnectTunnel();
+    QCoro::Task<Outcome> disconnectTunnel() override;
     // A running tunnel starts again with the selected server and the current settings. Does
     // nothing when none runs, and yields to a disconnect given while the old core stops.
     QCoro::Task<> reconnect();
     // Disconnects when connected or connecting, connects otherwise.
-    QCoro::Task<Outcome> toggle();
+    QCoro::Task<Outcome> toggle() override;
     // The tunnel goes for good: nothing may start it again.
-    QCoro::Task<> quit();
+    QCoro::Task<> quit() override;
 
     // Called before every connect.
     std::function<void()> beforeConnect;
 
     // The engine's status callback.
     void onEngineStatus(const CoreStatus& status);
-
-signals:
-    // The tunnel's state changed.
-    void stateChanged();
-    // The running tunnel's time and speeds changed (once a second while connected).
-    void trafficChanged();
 
 private:
     // Moves the state; tells the listeners when it changed.

@@ -13,12 +13,18 @@
 #include <vector>
 
 #include "core/describe/device_description.h"
+#include "core/lang.h"
 #include "models/provider_config.h"
 #include "models/push_message.h"
 #include "services/store/storage.h"
 #include "text/date_time.h"
 
 namespace zelvan {
+
+// What a build without a provider platform says when one is needed.
+inline std::string platformMissingText() {
+    return zelvan::tr("Платформа продавцов недоступна", "The seller platform is not available");
+}
 
 class ProviderPlatform {
 public:

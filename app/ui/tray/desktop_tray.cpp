@@ -55,7 +55,7 @@ QCoro::Task<> DesktopTray::init() {
         }
         connect(&controller_, &AppController::changed, this, &DesktopTray::onChanged,
                 Qt::UniqueConnection);
-        connect(&controller_, &AppController::tunnelChanged, this, &DesktopTray::onChanged,
+        connect(&controller_.tunnel(), &Tunnel::stateChanged, this, &DesktopTray::onChanged,
                 Qt::UniqueConnection);
     } catch (...) {
         logFailure(std::current_exception());
@@ -98,10 +98,10 @@ QCoro::Task<> DesktopTray::applyState() {
     if (quitting_) {
         co_return;
     }
-    const TunnelState& tunnel = controller_.tunnel();
+    const TunnelState& tunnel = controller_.tunnel().state();
     const std::string state = statusText(tunnel);
     const bool active = tunnelActive(tunnel);
-    const ServerItem* server = controller_.currentServer();
+    const ServerItem* server = controller_.list().currentServer();
     // The server the tunnel runs through, which the selection may not have reached yet.
     const std::string tunnelServer = zelvan::tunnelServer(tunnel);
     const std::string serverText = plain(!tunnelServer.empty() ? tunnelServer
@@ -182,7 +182,7 @@ void DesktopTray::onMenuItemChosen(const std::string& key) {
         return;
     }
     if (key == "toggle") {
-        detach(controller_.toggle(), kLogPrefix);
+        detach(controller_.tunnel().toggle(), kLogPrefix);
     } else if (key == "show") {
         detach(showWindow(), kLogPrefix);
     } else if (key == "quit") {
@@ -218,13 +218,8 @@ QCoro::Task<> DesktopTray::hideToTray() {
     if (!self) {
         co_return;
     }
-    SecureStore& store = controller_.store();
-    const std::optional<std::string> shown = co_await store.read(store_keys::kTrayHintShown);
-    if (!self || shown == "1") {
-        co_return;
-    }
-    co_await store.write(store_keys::kTrayHintShown, "1");
-    if (!self) {
+    const bool firstTime = co_await controller_.takeTrayHint();
+    if (!self || !firstTime) {
         co_return;
     }
     std::string body = zelvan::tr(
@@ -245,10 +240,10 @@ QCoro::Task<> DesktopTray::quit() {
     }
     quitting_ = true;
     disconnect(&controller_, &AppController::changed, this, &DesktopTray::onChanged);
-    disconnect(&controller_, &AppController::tunnelChanged, this, &DesktopTray::onChanged);
+    disconnect(&controller_.tunnel(), &Tunnel::stateChanged, this, &DesktopTray::onChanged);
     QPointer<DesktopTray> self(this);
     // Quitting always completes: neither a failed disconnect nor a failed icon removal stops it.
-    co_await controller_.quitTunnel();
+    co_await controller_.tunnel().quit();
     if (!self) {
         co_return;
     }

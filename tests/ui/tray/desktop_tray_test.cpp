@@ -54,7 +54,7 @@ protected:
         switch (state) {
             case Reach::Connected:
                 engine->onConnect = nullptr;
-                runTask(controller->connectTunnel());
+                runTask(controller->tunnel().connectTunnel());
                 break;
             case Reach::Connecting:
                 startGate = std::make_shared<Latch>();
@@ -63,17 +63,17 @@ protected:
                     co_await *gate;
                     co_return true;
                 };
-                detach(controller->connectTunnel(), "test: ");
+                detach(controller->tunnel().connectTunnel(), "test: ");
                 break;
             case Reach::Failed:
                 engine->onConnect = [](FakeEngine&, ServerItem) -> QCoro::Task<bool> {
                     throw MessageError("core did not start");
                     co_return true;
                 };
-                runTask(controller->connectTunnel());
+                runTask(controller->tunnel().connectTunnel());
                 break;
             case Reach::Disconnected:
-                runTask(controller->disconnectTunnel());
+                runTask(controller->tunnel().disconnectTunnel());
                 break;
         }
     }
@@ -253,7 +253,7 @@ TEST_F(DesktopTrayTest, LongServerNameCutsTheToolTipButNotTheMenu) {
 TEST_F(DesktopTrayTest, UnchangedStateLeavesTheTrayAlone) {
     storeServer("Helsinki");
     startTray();
-    runTask(controller->connectTunnel());
+    runTask(controller->tunnel().connectTunnel());
     const std::size_t mark = journal.size();
 
     // Status reports with new speeds and durations, and unrelated notifications.
@@ -280,8 +280,8 @@ TEST_F(DesktopTrayTest, IconIsSetOnlyWhenItChanges) {
     EXPECT_EQ(fakeTray->label("toggle"), "Disconnect");
 
     startGate->release();
-    ASSERT_TRUE(
-        waitFor([&] { return std::holds_alternative<tunnel::Connected>(controller->tunnel()); }));
+    ASSERT_TRUE(waitFor(
+        [&] { return std::holds_alternative<tunnel::Connected>(controller->tunnel().state()); }));
     startGate.reset();
     reach(Reach::Disconnected);
     reach(Reach::Connecting);
@@ -436,14 +436,15 @@ TEST_F(DesktopTrayTest, MenuChoices) {
     startTray();
 
     emit fakeTray->menuItemChosen("toggle");
-    ASSERT_TRUE(
-        waitFor([&] { return std::holds_alternative<tunnel::Connected>(controller->tunnel()); }));
+    ASSERT_TRUE(waitFor(
+        [&] { return std::holds_alternative<tunnel::Connected>(controller->tunnel().state()); }));
     EXPECT_EQ(engine->connected, std::vector<std::string>{"Helsinki"});
     EXPECT_EQ(fakeTray->icon, DesktopTray::kIconOn);
 
     emit fakeTray->menuItemChosen("toggle");
-    ASSERT_TRUE(waitFor(
-        [&] { return std::holds_alternative<tunnel::Disconnected>(controller->tunnel()); }));
+    ASSERT_TRUE(waitFor([&] {
+        return std::holds_alternative<tunnel::Disconnected>(controller->tunnel().state());
+    }));
 
     fakeWindow->visible = false;
     emit fakeTray->menuItemChosen("show");
@@ -469,8 +470,8 @@ TEST_F(DesktopTrayTest, MenuChoices) {
 TEST_F(DesktopTrayTest, QuitWhileConnectedDisconnectsThenEndsTheWindowOnce) {
     storeServer("Helsinki");
     startTray();
-    runTask(controller->connectTunnel());
-    ASSERT_TRUE(std::holds_alternative<tunnel::Connected>(controller->tunnel()));
+    runTask(controller->tunnel().connectTunnel());
+    ASSERT_TRUE(std::holds_alternative<tunnel::Connected>(controller->tunnel().state()));
     // Quitting waits for the icon's removal; a second quit arrives meanwhile.
     fakeTray->plan.hold("removeIcon");
 
@@ -478,7 +479,7 @@ TEST_F(DesktopTrayTest, QuitWhileConnectedDisconnectsThenEndsTheWindowOnce) {
     settle();
     EXPECT_TRUE(tray->quitting());
     EXPECT_EQ(engine->disconnects, 1);
-    EXPECT_TRUE(std::holds_alternative<tunnel::Disconnected>(controller->tunnel()));
+    EXPECT_TRUE(std::holds_alternative<tunnel::Disconnected>(controller->tunnel().state()));
     const std::size_t mark = journal.size();
 
     runTask(tray->quit());
@@ -505,7 +506,7 @@ TEST_F(DesktopTrayTest, QuitWhileConnectedDisconnectsThenEndsTheWindowOnce) {
 TEST_F(DesktopTrayTest, QuitCompletesWhenDisconnectAndIconRemovalFail) {
     storeServer("Helsinki");
     startTray();
-    runTask(controller->connectTunnel());
+    runTask(controller->tunnel().connectTunnel());
     engine->disconnectError = "core would not stop";
     fakeTray->plan.fail("removeIcon");
 

@@ -23,7 +23,7 @@ class AddTest : public ControllerHarness {
 protected:
     // Names of the servers of the local group (the one subscription without URL).
     std::vector<std::string> localNames() const {
-        for (const Subscription& sub : controller->subscriptions()) {
+        for (const Subscription& sub : controller->list().all()) {
             if (sub.url.empty()) {
                 std::vector<std::string> names;
                 for (const ServerItem& server : sub.servers) {
@@ -88,41 +88,41 @@ TEST_F(AddTest, RecognisesEachKindOfText) {
     for (const Case& c : cases) {
         std::filesystem::remove_all(folder);
         AppController& app = start();
-        const Outcome outcome = runTask(app.addFromText(c.text));
+        const Outcome outcome = runTask(app.updates().addFromText(c.text));
         EXPECT_EQ(outcome.ok, c.added) << c.text;
         EXPECT_EQ(outcome.text, c.message.value_or("")) << c.text;
         // The outcome is the caller's alone: nothing travels on the shared message stream.
         EXPECT_EQ(shown.take(), std::nullopt) << c.text;
         EXPECT_EQ(localNames(), c.local) << c.text;
-        EXPECT_EQ(app.onboarded(), c.added) << c.text;
+        EXPECT_EQ(app.view().onboarded(), c.added) << c.text;
     }
 }
 
 TEST_F(AddTest, KeysGoToOneLocalGroupWithoutDuplicates) {
     AppController& app = start();
-    ASSERT_TRUE(runTask(app.addFromText(link("A"))).ok);
-    const std::string groupId = app.subscriptions().at(0).id;
-    EXPECT_EQ(app.subscriptions()[0].name, "My keys");
+    ASSERT_TRUE(runTask(app.updates().addFromText(link("A"))).ok);
+    const std::string groupId = app.list().all().at(0).id;
+    EXPECT_EQ(app.list().all()[0].name, "My keys");
     EXPECT_EQ(storedValue("onboarded"), "1");
 
     // Two new keys at once: both added, the first of them selected.
-    EXPECT_EQ(runTask(app.addFromText(link("B") + "\n" + link("C"))),
+    EXPECT_EQ(runTask(app.updates().addFromText(link("B") + "\n" + link("C"))),
               Outcome::done("Servers added: 2"));
-    EXPECT_EQ(app.selectedIndex(), 1);
+    EXPECT_EQ(app.list().selectedIndex(), 1);
 
     // A key already there adds nothing, selects it and says so, as a success.
-    EXPECT_EQ(runTask(app.addFromText(link("B"))),
+    EXPECT_EQ(runTask(app.updates().addFromText(link("B"))),
               Outcome::done("This key is already in \"My keys\""));
-    EXPECT_EQ(app.selectedIndex(), 1);
+    EXPECT_EQ(app.list().selectedIndex(), 1);
 
     // Only keys already in the group count as duplicates: an input that repeats a new key
     // adds it twice; a known key in the input is skipped.
-    EXPECT_EQ(runTask(app.addFromText(link("A") + "\n" + link("D") + "\n" + link("D"))),
+    EXPECT_EQ(runTask(app.updates().addFromText(link("A") + "\n" + link("D") + "\n" + link("D"))),
               Outcome::done("Servers added: 2"));
     EXPECT_EQ(localNames(), (std::vector<std::string>{"A", "B", "C", "D", "D"}));
-    EXPECT_EQ(app.subscriptions().size(), 1u);
-    EXPECT_EQ(app.selectedId(), groupId);
-    EXPECT_EQ(app.selectedIndex(), 3);
+    EXPECT_EQ(app.list().all().size(), 1u);
+    EXPECT_EQ(app.list().selectedId(), groupId);
+    EXPECT_EQ(app.list().selectedIndex(), 3);
     EXPECT_EQ(storedValue("selected"), groupId + "|3");
     EXPECT_EQ(storedSubs().at(0).servers.size(), 5u);
     // Keys are not measured on their own.
@@ -139,16 +139,16 @@ TEST_F(AddTest, LocalGroupRules) {
     storedSubs({sellerKeys});
     stored("collapsed", "x,mine");
     AppController& app = start();
-    ASSERT_TRUE(runTask(app.addFromText(link("New"))).ok);
-    ASSERT_EQ(app.subscriptions().size(), 2u);
-    EXPECT_EQ(app.subscriptions()[1].name, "My keys");
-    EXPECT_EQ(app.subscriptions()[0].servers.size(), 1u);
+    ASSERT_TRUE(runTask(app.updates().addFromText(link("New"))).ok);
+    ASSERT_EQ(app.list().all().size(), 2u);
+    EXPECT_EQ(app.list().all()[1].name, "My keys");
+    EXPECT_EQ(app.list().all()[0].servers.size(), 1u);
 
     storedSubs({sellerKeys, mine});
     AppController& again = start();
-    EXPECT_EQ(runTask(again.addFromText(link("M"))),
+    EXPECT_EQ(runTask(again.updates().addFromText(link("M"))),
               Outcome::done("This key is already in \"Mine\""));
-    EXPECT_EQ(again.collapsedIds(), std::vector<std::string>{"x"});
+    EXPECT_EQ(again.view().collapsedIds(), std::vector<std::string>{"x"});
     EXPECT_EQ(storedValue("collapsed"), "x");
 }
 
@@ -157,23 +157,23 @@ TEST_F(AddTest, SubscriptionUrlIsDownloadedSelectedAndMeasured) {
     storedSubs({subscription("keys", "", {"K"})});
     AppController& app = start();
     QSignalSpy changed(&app, &AppController::changed);
-    EXPECT_EQ(runTask(app.addFromText(server.url("/sub"))),
+    EXPECT_EQ(runTask(app.updates().addFromText(server.url("/sub"))),
               Outcome::done("Subscription added: 2 servers"));
 
-    ASSERT_EQ(app.subscriptions().size(), 2u);
-    const Subscription& sub = app.subscriptions()[1];
+    ASSERT_EQ(app.list().all().size(), 2u);
+    const Subscription& sub = app.list().all()[1];
     EXPECT_EQ(sub.url, server.url("/sub"));
     EXPECT_EQ(sub.name, "127.0.0.1");  // no title: named after the host
     EXPECT_FALSE(sub.lockedLink);
     EXPECT_TRUE(sub.updatedAt.has_value());
     EXPECT_TRUE(std::regex_match(sub.id, std::regex("[0-9a-z]{12}")));
-    EXPECT_EQ(app.selectedId(), sub.id);
-    EXPECT_EQ(app.selectedIndex(), 0);
+    EXPECT_EQ(app.list().selectedId(), sub.id);
+    EXPECT_EQ(app.list().selectedIndex(), 0);
     EXPECT_GT(changed.count(), 0);
     EXPECT_EQ(platform.synced, std::vector<std::string>{"127.0.0.1"});
 
     // The new subscription is measured and the values are stored at the end.
-    ASSERT_TRUE(waitFor([&] { return !app.pinging() && engine->probed.size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return !app.latency().pinging() && engine->probed.size() == 2; }));
     EXPECT_EQ(engine->probed, (std::vector<std::string>{"Alpha", "Beta"}));
     EXPECT_EQ(storedSubs().at(1).servers.at(1).ping, 50);
     EXPECT_EQ(storedValue("selected"), sub.id + "|0");
@@ -190,8 +190,8 @@ TEST_F(AddTest, SubscriptionTakesTitleTrafficAndSellerMetadata) {
     seller.name = "Acme";
     platform.providers["127.0.0.1"] = seller;
     AppController& app = start();
-    ASSERT_TRUE(runTask(app.addSubscriptionUrl(server.url("/titled"))).ok);
-    const Subscription& sub = app.subscriptions().at(0);
+    ASSERT_TRUE(runTask(app.updates().addSubscriptionUrl(server.url("/titled"))).ok);
+    const Subscription& sub = app.list().all().at(0);
     EXPECT_EQ(sub.name, "Быстрый VPN");
     EXPECT_EQ(sub.upload, 10);
     EXPECT_EQ(sub.download, 20);
@@ -203,8 +203,8 @@ TEST_F(AddTest, SubscriptionTakesTitleTrafficAndSellerMetadata) {
     // A platform that fails leaves the subscription without metadata, and it is still added.
     platform.syncError = "platform down";
     serve("/other", {"Beta"});
-    ASSERT_TRUE(runTask(app.addSubscriptionUrl(server.url("/other"))).ok);
-    EXPECT_EQ(app.subscriptions().at(1).provider, std::nullopt);
+    ASSERT_TRUE(runTask(app.updates().addSubscriptionUrl(server.url("/other"))).ok);
+    EXPECT_EQ(app.list().all().at(1).provider, std::nullopt);
 }
 
 TEST_F(AddTest, FailedDownloadAddsNothing) {
@@ -225,7 +225,7 @@ TEST_F(AddTest, FailedDownloadAddsNothing) {
     };
     AppController& app = start();
     for (const Case& c : cases) {
-        const Outcome outcome = runTask(app.addFromText(c.url));
+        const Outcome outcome = runTask(app.updates().addFromText(c.url));
         EXPECT_FALSE(outcome.ok);
         const std::string& message = outcome.text;
         if (c.exact) {
@@ -234,8 +234,8 @@ TEST_F(AddTest, FailedDownloadAddsNothing) {
             EXPECT_TRUE(message.starts_with(c.message) && message.size() > c.message.size())
                 << message;
         }
-        EXPECT_TRUE(app.subscriptions().empty());
-        EXPECT_FALSE(app.onboarded());
+        EXPECT_TRUE(app.list().all().empty());
+        EXPECT_FALSE(app.view().onboarded());
     }
     EXPECT_EQ(storedValue("subscriptions"), std::nullopt);
 }
@@ -246,17 +246,17 @@ TEST_F(AddTest, AFailedWriteIsNoFailedDownload) {
     serve("/sub", {"Alpha"});
     AppController& app = start();
     std::filesystem::create_directory(folder / "subscriptions");  // no file can replace it
-    Outcome outcome = runTask(app.addFromText(server.url("/sub")));
+    Outcome outcome = runTask(app.updates().addFromText(server.url("/sub")));
     EXPECT_FALSE(outcome.ok);
     EXPECT_TRUE(outcome.text.starts_with("Could not save the subscription: ")) << outcome.text;
-    ASSERT_EQ(app.subscriptions().size(), 1u);
-    EXPECT_EQ(app.subscriptions()[0].servers.at(0).name, "Alpha");
+    ASSERT_EQ(app.list().all().size(), 1u);
+    EXPECT_EQ(app.list().all()[0].servers.at(0).name, "Alpha");
 
     // A key, as a deep link brings it: the failure is an outcome, not an error nobody sees.
-    outcome = runTask(app.addFromText("ss://YWVzLTI1Ni1nY206cGFzcw@127.0.0.1:8388#Key"));
+    outcome = runTask(app.updates().addFromText("ss://YWVzLTI1Ni1nY206cGFzcw@127.0.0.1:8388#Key"));
     EXPECT_FALSE(outcome.ok);
     EXPECT_TRUE(outcome.text.starts_with("Could not save the key: ")) << outcome.text;
-    EXPECT_EQ(app.subscriptions().size(), 2u);
+    EXPECT_EQ(app.list().all().size(), 2u);
 }
 
 TEST_F(AddTest, KnownUrlIsRefreshedInstead) {
@@ -264,11 +264,11 @@ TEST_F(AddTest, KnownUrlIsRefreshedInstead) {
     storedSubs({subscription("a", server.url("/sub"), {"Old"}), subscription("b", "", {"K"})});
     stored("selected", "b|0");
     AppController& app = start();
-    EXPECT_EQ(runTask(app.addFromText(server.url("/sub"))),
+    EXPECT_EQ(runTask(app.updates().addFromText(server.url("/sub"))),
               Outcome::done("Subscription updated: 1 servers"));
-    ASSERT_EQ(app.subscriptions().size(), 2u);
-    EXPECT_EQ(app.selectedId(), "a");
-    EXPECT_EQ(app.subscriptions()[0].servers.at(0).name, "Alpha");
+    ASSERT_EQ(app.list().all().size(), 2u);
+    EXPECT_EQ(app.list().selectedId(), "a");
+    EXPECT_EQ(app.list().all()[0].servers.at(0).name, "Alpha");
 }
 
 TEST_F(AddTest, OverlappingAdditionsOfOneUrlMakeOneSubscription) {
@@ -276,9 +276,9 @@ TEST_F(AddTest, OverlappingAdditionsOfOneUrlMakeOneSubscription) {
     routes["/slow"].delay = 100ms;
     AppController& app = start();
     auto both = [&]() -> QCoro::Task<std::pair<Outcome, Outcome>> {
-        QCoro::Task<Outcome> first = app.addSubscriptionUrl(server.url("/slow"));
+        QCoro::Task<Outcome> first = app.updates().addSubscriptionUrl(server.url("/slow"));
         QCoro::Task<Outcome> second =
-            app.addFromText("zelvan://add/" + uri::encodeComponent(server.url("/slow")));
+            app.updates().addFromText("zelvan://add/" + uri::encodeComponent(server.url("/slow")));
         Outcome firstAdded = co_await std::move(first);
         Outcome secondAdded = co_await std::move(second);
         co_return std::make_pair(std::move(firstAdded), std::move(secondAdded));
@@ -289,9 +289,9 @@ TEST_F(AddTest, OverlappingAdditionsOfOneUrlMakeOneSubscription) {
     EXPECT_EQ(std::multiset<std::string>({first.text, second.text}),
               std::multiset<std::string>(
                   {"Subscription added: 2 servers", "Subscription updated: 2 servers"}));
-    ASSERT_EQ(app.subscriptions().size(), 1u);
+    ASSERT_EQ(app.list().all().size(), 1u);
     EXPECT_EQ(storedSubs().size(), 1u);
-    EXPECT_EQ(app.selectedId(), app.subscriptions()[0].id);
+    EXPECT_EQ(app.list().selectedId(), app.list().all()[0].id);
 }
 
 TEST_F(AddTest, LockedLinksGoThroughThePlatform) {
@@ -299,14 +299,14 @@ TEST_F(AddTest, LockedLinksGoThroughThePlatform) {
     platform.links["AbC"] = server.url("/locked");
     AppController& app = start();
     // Upper-case prefix, code cut at "?", its own letter case kept.
-    EXPECT_EQ(runTask(app.addFromText("  ZELVAN://LOCK/AbC?ref=x  ")),
+    EXPECT_EQ(runTask(app.updates().addFromText("  ZELVAN://LOCK/AbC?ref=x  ")),
               Outcome::done("Subscription added: 1 servers"));
     EXPECT_EQ(platform.activated, std::vector<std::string>{"AbC"});
-    ASSERT_EQ(app.subscriptions().size(), 1u);
-    EXPECT_TRUE(app.subscriptions()[0].lockedLink);
+    ASSERT_EQ(app.list().all().size(), 1u);
+    EXPECT_TRUE(app.list().all()[0].lockedLink);
 
     // The platform's own message.
-    EXPECT_EQ(runTask(app.addFromText("app://lock/Nope/extra#frag")),
+    EXPECT_EQ(runTask(app.updates().addFromText("app://lock/Nope/extra#frag")),
               Outcome::failed("Link not found"));
     EXPECT_EQ(platform.activated.back(), "Nope");
 }
@@ -314,21 +314,23 @@ TEST_F(AddTest, LockedLinksGoThroughThePlatform) {
 TEST_F(AddTest, LockedLinkWithoutPlatformIsRefused) {
     withPlatform = false;
     AppController& app = start();
-    EXPECT_EQ(runTask(app.addFromText("zelvan://lock/AbC")),
+    EXPECT_EQ(runTask(app.updates().addFromText("zelvan://lock/AbC")),
               Outcome::failed("The seller platform is not available"));
     Lang::setCurrent("ru");
-    EXPECT_EQ(runTask(app.addLockedLink("AbC")), Outcome::failed("Платформа продавцов недоступна"));
+    EXPECT_EQ(runTask(app.updates().addLockedLink("AbC")),
+              Outcome::failed("Платформа продавцов недоступна"));
 }
 
 TEST_F(AddTest, Clipboard) {
     AppController& app = start();  // no clipboard at all
-    EXPECT_EQ(runTask(app.addFromClipboard()), Outcome::failed("The clipboard is empty"));
+    EXPECT_EQ(runTask(app.updates().addFromClipboard()), Outcome::failed("The clipboard is empty"));
 
     clipboard = [] { return std::string(" \n "); };
-    EXPECT_EQ(runTask(start().addFromClipboard()), Outcome::failed("The clipboard is empty"));
+    EXPECT_EQ(runTask(start().updates().addFromClipboard()),
+              Outcome::failed("The clipboard is empty"));
 
     clipboard = [] { return "\n" + link("Copied") + "\n"; };
-    EXPECT_EQ(runTask(start().addFromClipboard()), Outcome::done("Server added: Copied"));
+    EXPECT_EQ(runTask(start().updates().addFromClipboard()), Outcome::done("Server added: Copied"));
 }
 
 TEST_F(AddTest, RemovingTheSelectedSubscriptionWhileConnected) {
@@ -336,22 +338,22 @@ TEST_F(AddTest, RemovingTheSelectedSubscriptionWhileConnected) {
                 subscription("c", "https://c.invalid/s", {"C"})});
     stored("selected", "b|0");
     AppController& app = start();
-    runTask(app.connectTunnel());
-    ASSERT_TRUE(std::holds_alternative<tunnel::Connected>(app.tunnel()));
+    runTask(app.tunnel().connectTunnel());
+    ASSERT_TRUE(std::holds_alternative<tunnel::Connected>(app.tunnel().state()));
 
     runTask(app.removeSubscription("b"));
     EXPECT_EQ(engine->disconnects, 1);
-    EXPECT_TRUE(std::holds_alternative<tunnel::Disconnected>(app.tunnel()));
-    EXPECT_EQ(app.selectedId(), "a");
+    EXPECT_TRUE(std::holds_alternative<tunnel::Disconnected>(app.tunnel().state()));
+    EXPECT_EQ(app.list().selectedId(), "a");
     EXPECT_EQ(storedValue("selected"), "a|0");
     EXPECT_EQ(storedSubs().size(), 2u);
 
     // Another subscription goes without touching the connection or the selection.
-    runTask(app.connectTunnel());
+    runTask(app.tunnel().connectTunnel());
     runTask(app.removeSubscription("c"));
     EXPECT_EQ(engine->disconnects, 1);
-    EXPECT_EQ(app.selectedId(), "a");
-    EXPECT_EQ(app.subscriptions().size(), 1u);
+    EXPECT_EQ(app.list().selectedId(), "a");
+    EXPECT_EQ(app.list().all().size(), 1u);
 }
 
 TEST_F(AddTest, SelectedServerJson) {
@@ -382,7 +384,7 @@ TEST(NewIdTest, TwelveRandomDigitsOrLetters) {
     std::set<std::string> ids;
     std::set<char> seen;
     for (int i = 0; i < 2000; ++i) {
-        const std::string id = AppController::newId();
+        const std::string id = SubscriptionUpdates::newId();
         ASSERT_TRUE(std::regex_match(id, std::regex("[0-9a-z]{12}"))) << id;
         ids.insert(id);
         seen.insert(id.begin(), id.end());

@@ -123,7 +123,7 @@ TEST_F(PushTest, RefreshCommandRefreshesTheSellersSubscriptionsOnly) {
     EXPECT_EQ(requestsFor("/a"), 1);
     EXPECT_EQ(requestsFor("/b"), 0);
     EXPECT_EQ(requestsFor("/c"), 0);
-    EXPECT_EQ(app.findSubscription("a")->servers.at(0).name, "A");
+    EXPECT_EQ(app.list().find("a")->servers.at(0).name, "A");
     // A refresh ordered by the seller is quiet, and commands show no notification.
     EXPECT_EQ(shown.take(), std::nullopt);
     EXPECT_TRUE(shownTitles().empty());
@@ -175,12 +175,13 @@ TEST_F(PushTest, RefreshCommandReconnectsOnlyWhenTheServerInUseChanged) {
         platform.pushes = {command(1, "refresh", "acme")};
         AppController& app = start();
         if (c.connectedBefore) {
-            runTask(app.connectTunnel());
+            runTask(app.tunnel().connectTunnel());
         }
         runTask(app.pollPush());
         EXPECT_EQ(engine->connected, c.connects) << c.servedAfter.front();
         EXPECT_EQ(engine->disconnects, c.disconnects) << c.servedAfter.front();
-        EXPECT_EQ(std::holds_alternative<tunnel::Connected>(app.tunnel()), c.connectedBefore)
+        EXPECT_EQ(std::holds_alternative<tunnel::Connected>(app.tunnel().state()),
+                  c.connectedBefore)
             << c.servedAfter.front();
     }
 }

@@ -19,7 +19,7 @@ using testing::runTask;
 class RefreshTest : public ControllerHarness {
 protected:
     const Subscription& sub(const std::string& id) const {
-        const Subscription* found = controller->findSubscription(id);
+        const Subscription* found = controller->list().find(id);
         EXPECT_NE(found, nullptr) << id;
         return *found;
     }
@@ -64,10 +64,11 @@ TEST_F(RefreshTest, RefreshCarriesPingsOverAndKeepsTheSelectionByName) {
     // Only the order changed: values and the selection follow the names.
     serve("/s", {"C", "A", "B"},
           {{"profile-title", "Renamed"}, {"subscription-userinfo", "upload=1; total=9"}});
-    EXPECT_EQ(runTask(app.refresh("s")), Outcome::done("Subscription updated: 3 servers"));
+    EXPECT_EQ(runTask(app.updates().refresh("s")),
+              Outcome::done("Subscription updated: 3 servers"));
     EXPECT_EQ(names("s"), (std::vector<std::string>{"C", "A", "B"}));
     EXPECT_EQ(pings("s"), (Pings{30, 10, -1}));
-    EXPECT_EQ(app.selectedIndex(), 0);
+    EXPECT_EQ(app.list().selectedIndex(), 0);
     EXPECT_EQ(sub("s").name, "Renamed");
     EXPECT_EQ(sub("s").upload, 1);
     EXPECT_EQ(sub("s").total, 9);
@@ -77,9 +78,9 @@ TEST_F(RefreshTest, RefreshCarriesPingsOverAndKeepsTheSelectionByName) {
     // The selected name is gone: the selection moves to the first server. A missing title
     // keeps the name.
     serve("/s", {"D", "A"});
-    runTask(app.refresh("s"));
+    runTask(app.updates().refresh("s"));
     EXPECT_EQ(pings("s"), (Pings{std::nullopt, 10}));
-    EXPECT_EQ(app.selectedIndex(), 0);
+    EXPECT_EQ(app.list().selectedIndex(), 0);
     EXPECT_EQ(sub("s").name, "Renamed");
     EXPECT_EQ(sub("s").upload, 0);
 }
@@ -89,9 +90,9 @@ TEST_F(RefreshTest, SelectionElsewhereIsLeftAlone) {
     storedSubs({subscription("k", "", {"K0", "K1"}), subscription("s", server.url("/s"), {"A"})});
     stored("selected", "k|1");
     AppController& app = start();
-    runTask(app.refresh("s"));
-    EXPECT_EQ(app.selectedId(), "k");
-    EXPECT_EQ(app.selectedIndex(), 1);
+    runTask(app.updates().refresh("s"));
+    EXPECT_EQ(app.list().selectedId(), "k");
+    EXPECT_EQ(app.list().selectedIndex(), 1);
 }
 
 TEST_F(RefreshTest, AFailureIsTheOutcomeAndNeverAMessage) {
@@ -100,20 +101,20 @@ TEST_F(RefreshTest, AFailureIsTheOutcomeAndNeverAMessage) {
     AppController& app = start();
     const Outcome failed = Outcome::failed(
         "Could not update the subscription: Exception: Subscription returned error 500");
-    EXPECT_EQ(runTask(app.refresh("s")), failed);
-    EXPECT_EQ(runTask(app.refresh("s", true)), failed);
+    EXPECT_EQ(runTask(app.updates().refresh("s")), failed);
+    EXPECT_EQ(runTask(app.updates().refresh("s", true)), failed);
     EXPECT_EQ(shown.take(), std::nullopt);
     EXPECT_EQ(names("s"), std::vector<std::string>{"A"});
-    EXPECT_TRUE(app.refreshingIds().empty());
+    EXPECT_TRUE(app.updates().refreshingIds().empty());
 }
 
 TEST_F(RefreshTest, LocalGroupAndUnknownIdsAreNeverRefreshed) {
     storedSubs({subscription("keys", "", {"K"})});
     AppController& app = start();
     QSignalSpy changed(&app, &AppController::changed);
-    runTask(app.refresh("keys"));
-    runTask(app.refresh("nosuch"));
-    runTask(app.refreshAll());
+    runTask(app.updates().refresh("keys"));
+    runTask(app.updates().refresh("nosuch"));
+    runTask(app.updates().refreshAll());
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(server.connectionCount(), 0);
 }
@@ -123,12 +124,12 @@ TEST_F(RefreshTest, OneRefreshPerSubscriptionAtATime) {
     routes["/s"].delay = 100ms;
     storedSubs({subscription("s", server.url("/s"), {"Old"})});
     AppController& app = start();
-    detach(app.refresh("s"), "test: ");
-    EXPECT_EQ(app.refreshingIds(), std::set<std::string>{"s"});
-    EXPECT_EQ(runTask(app.refresh("s")),  // returns at once
+    detach(app.updates().refresh("s"), "test: ");
+    EXPECT_EQ(app.updates().refreshingIds(), std::set<std::string>{"s"});
+    EXPECT_EQ(runTask(app.updates().refresh("s")),  // returns at once
               Outcome::done("The subscription is being updated already"));
-    EXPECT_EQ(app.refreshingIds(), std::set<std::string>{"s"});
-    ASSERT_TRUE(waitFor([&] { return app.refreshingIds().empty(); }));
+    EXPECT_EQ(app.updates().refreshingIds(), std::set<std::string>{"s"});
+    ASSERT_TRUE(waitFor([&] { return app.updates().refreshingIds().empty(); }));
     EXPECT_EQ(requestsFor("/s"), 1);
     EXPECT_EQ(names("s"), std::vector<std::string>{"A"});
 }
@@ -145,7 +146,7 @@ TEST_F(RefreshTest, SellerDomainsAreTriedInTurn) {
     platform.providers["second.example"] = seller;
     storedSubs({subscription("s", "http://third.example/s", {"Old"})});
     AppController& app = start();
-    runTask(app.refresh("s"));
+    runTask(app.updates().refresh("s"));
     // Moved to the first domain, which failed; the second one answered and is kept.
     EXPECT_EQ(sub("s").url, "http://second.example/s");
     EXPECT_EQ(names("s"), std::vector<std::string>{"A"});
@@ -155,7 +156,7 @@ TEST_F(RefreshTest, SellerDomainsAreTriedInTurn) {
     // A host listed after the first domain is moved to the first one again; that still fails,
     // so the download comes from the listed host.
     serve("http://second.example/s", {"B"});
-    runTask(app.refresh("s"));
+    runTask(app.updates().refresh("s"));
     EXPECT_EQ(sub("s").url, "http://second.example/s");
     EXPECT_EQ(names("s"), std::vector<std::string>{"B"});
     EXPECT_EQ(requestsFor("http://second.example/s"), 2);
@@ -164,7 +165,7 @@ TEST_F(RefreshTest, SellerDomainsAreTriedInTurn) {
     seller.domains = {"first.example"};
     platform.providers["second.example"] = seller;
     platform.providers["first.example"] = seller;
-    const Outcome outcome = runTask(app.refresh("s"));
+    const Outcome outcome = runTask(app.updates().refresh("s"));
     EXPECT_EQ(sub("s").url, "http://first.example/s");
     EXPECT_FALSE(outcome.ok);
     EXPECT_TRUE(outcome.text.starts_with("Could not update the subscription: ")) << outcome.text;
@@ -178,7 +179,7 @@ TEST_F(RefreshTest, FirstDomainKeepsItsPlace) {
     platform.providers["first.example"] = seller;
     storedSubs({subscription("s", "http://first.example/s", {"Old"})});
     AppController& app = start();
-    runTask(app.refresh("s"));
+    runTask(app.updates().refresh("s"));
     EXPECT_EQ(sub("s").url, "http://first.example/s");
     EXPECT_EQ(names("s"), std::vector<std::string>{"A"});
 }
@@ -190,7 +191,7 @@ TEST_F(RefreshTest, ASellerCannotMoveASubscriptionToAnAddressOrOffHttps) {
     serve("/s", {"A"});
     storedSubs({subscription("s", server.url("/s"), {"Old"})});
     AppController& app = start();
-    runTask(app.refresh("s"));
+    runTask(app.updates().refresh("s"));
     // None of them is a plain domain name: the subscription stays and downloads where it was.
     EXPECT_EQ(sub("s").url, server.url("/s"));
     EXPECT_EQ(names("s"), std::vector<std::string>{"A"});
@@ -205,13 +206,13 @@ TEST_F(RefreshTest, PlatformFailureKeepsTheSellerMetadata) {
     storedSubs({before});
     platform.syncError = "signature mismatch";
     AppController& app = start();
-    runTask(app.refresh("s"));
+    runTask(app.updates().refresh("s"));
     EXPECT_EQ(sub("s").provider->name, "Kept");
     EXPECT_EQ(names("s"), std::vector<std::string>{"A"});
 
     // A host the platform does not know loses its metadata.
     platform.syncError.reset();
-    runTask(app.refresh("s"));
+    runTask(app.updates().refresh("s"));
     EXPECT_EQ(sub("s").provider, std::nullopt);
 }
 
@@ -226,11 +227,11 @@ TEST_F(RefreshTest, RevokedSubscriptionIsRemovedEvenQuietly) {
     platform.providers["127.0.0.1"] = revoked;
     AppController& app = start();
     // Nobody asked for a refresh of all: the seller's word comes as a message.
-    runTask(app.refreshAll());
+    runTask(app.updates().refreshAll());
     EXPECT_EQ(shown.take(), "The seller has disabled this subscription");
     EXPECT_EQ(shown.lastOk(), false);
-    ASSERT_EQ(app.subscriptions().size(), 1u);
-    EXPECT_EQ(app.subscriptions()[0].id, "t");
+    ASSERT_EQ(app.list().all().size(), 1u);
+    EXPECT_EQ(app.list().all()[0].id, "t");
     EXPECT_EQ(storedSubs().size(), 1u);
     EXPECT_EQ(requestsFor("/s"), 0);
 }
@@ -246,7 +247,7 @@ TEST_F(RefreshTest, RefreshesAtStartAndPeriodicallyUntilDisposed) {
     EXPECT_EQ(shown.take(), std::nullopt);  // quiet
 
     app.dispose();
-    ASSERT_TRUE(waitFor([&] { return app.refreshingIds().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return app.updates().refreshingIds().empty(); }));
     const int after = requestsFor("/s");
     QTest::qWait(200);
     EXPECT_EQ(requestsFor("/s"), after);
@@ -256,7 +257,7 @@ TEST_F(RefreshTest, HardwareIdComesFromTheStore) {
     serve("/s", {"A"});
     storedSubs({subscription("s", server.url("/s"), {"Old"})});
     stored("hwid", "0123456789abcdef");
-    runTask(start().refresh("s"));
+    runTask(start().updates().refresh("s"));
     ASSERT_FALSE(server.requests().empty());
     EXPECT_EQ(server.requests().back().header("x-hwid"), "0123456789abcdef");
 }
@@ -268,7 +269,7 @@ TEST_F(RefreshTest, AtMostSixProbesRunOverAllRuns) {
     storedSubs({subscription("a", "", numbered("a", 12)),
                 subscription("b", "https://b.invalid/s", numbered("b", 8))});
     AppController& app = start();
-    runTask(app.pingAll());
+    runTask(app.latency().pingAll());
     EXPECT_EQ(engine->maxProbesRunning, 6);
     // Slots go out in the order the probes started: a's servers, then b's.
     std::vector<std::string> order = numbered("a", 12);
@@ -277,11 +278,11 @@ TEST_F(RefreshTest, AtMostSixProbesRunOverAllRuns) {
     }
     EXPECT_EQ(engine->probed, order);
     EXPECT_EQ(pings("b"), Pings(8, 50));
-    EXPECT_FALSE(app.pinging());
+    EXPECT_FALSE(app.latency().pinging());
 
     // The gate is whole again afterwards.
     engine->maxProbesRunning = 0;
-    runTask(app.pingAll("b"));
+    runTask(app.latency().pingAll("b"));
     EXPECT_EQ(engine->maxProbesRunning, 6);
 }
 
@@ -294,11 +295,11 @@ TEST_F(RefreshTest, TheSeventhProbeWaitsForAFreeSlot) {
     servers.push_back("last");
     storedSubs({subscription("s", "", servers)});
     AppController& app = start();
-    detach(app.pingAll(), "test: ");
+    detach(app.latency().pingAll(), "test: ");
     QTest::qWait(30);
     EXPECT_EQ(engine->probed.size(), 6u);
     EXPECT_EQ(pings("s"), Pings(7, std::nullopt));
-    ASSERT_TRUE(waitFor([&] { return !app.pinging(); }));
+    ASSERT_TRUE(waitFor([&] { return !app.latency().pinging(); }));
     EXPECT_EQ(pings("s"), (Pings{-1, -1, -1, -1, -1, -1, 50}));
 }
 
@@ -312,16 +313,18 @@ TEST_F(RefreshTest, ProbeOutcomesAreStoredAndSurviveARestart) {
     storedSubs({subscription("s", "", {"fast", "slow", "broken", "silent", "unreachable"})});
     AppController& app = start();
     QSignalSpy changed(&app, &AppController::changed);
-    QSignalSpy results(&app, &AppController::serverPingChanged);
-    runTask(app.pingAll("s"));
+    std::vector<std::pair<std::string, int>> results;
+    QObject::connect(&app.latency(), &LatencyScheduler::resultArrived,
+                     [&](const std::string& id, int index) { results.emplace_back(id, index); });
+    runTask(app.latency().pingAll("s"));
     const Pings expected{42, 180, -2, -1, -1};
     EXPECT_EQ(pings("s"), expected);
     // Each result names its row alone; the run's start and end are changes of the whole list.
-    ASSERT_EQ(results.count(), 5);
+    ASSERT_EQ(results.size(), 5U);
     std::set<int> rows;
-    for (const QList<QVariant>& result : results) {
-        EXPECT_EQ(result.at(0).toString(), "s");
-        rows.insert(result.at(1).toInt());
+    for (const auto& [id, index] : results) {
+        EXPECT_EQ(id, "s");
+        rows.insert(index);
     }
     EXPECT_EQ(rows, (std::set<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(changed.count(), 2);
@@ -335,17 +338,17 @@ TEST_F(RefreshTest, WhichSubscriptionsAreMeasured) {
                 subscription("empty", "https://e.invalid/s", {})});
     stored("collapsed", "b,empty");
     AppController& app = start();
-    runTask(app.pingAll());
+    runTask(app.latency().pingAll());
     EXPECT_EQ(engine->probed, std::vector<std::string>{"a0"});
 
     app.toggleCollapsed("a");
     engine->probed.clear();
-    runTask(app.pingAll());  // every one collapsed: all of them
+    runTask(app.latency().pingAll());  // every one collapsed: all of them
     EXPECT_EQ(engine->probed, (std::vector<std::string>{"a0", "b0"}));
 
     // A subscription without servers never counts as being measured.
     QSignalSpy changed(&app, &AppController::changed);
-    runTask(app.pingAll("empty"));
+    runTask(app.latency().pingAll("empty"));
     EXPECT_EQ(changed.count(), 0);
 }
 
@@ -359,12 +362,12 @@ TEST_F(RefreshTest, CancellingAllRunsMidway) {
     }
     storedSubs({subscription("s", "", servers)});
     AppController& app = start();
-    detach(app.pingAll(), "test: ");
+    detach(app.latency().pingAll(), "test: ");
     ASSERT_TRUE(waitFor([&] { return engine->probed.size() == 7; }));
-    EXPECT_TRUE(app.pinging());
+    EXPECT_TRUE(app.latency().pinging());
 
-    app.cancelPing();
-    EXPECT_FALSE(app.pinging());
+    app.latency().cancelPing();
+    EXPECT_FALSE(app.latency().pinging());
     EXPECT_EQ(engine->cancelledPings, 1);
     // The released probes answer -1, which is no longer wanted; the waiting one never probes.
     // The run still ends and stores what it measured.
@@ -377,7 +380,7 @@ TEST_F(RefreshTest, CancellingAllRunsMidway) {
     // Every slot came back.
     engine->defaultPing = PingPlan{5, 10ms};
     engine->maxProbesRunning = engine->probesRunning = 0;
-    runTask(app.pingAll());
+    runTask(app.latency().pingAll());
     EXPECT_EQ(engine->maxProbesRunning, 6);
     EXPECT_EQ(pings("s")[7], 5);
 }
@@ -388,12 +391,12 @@ TEST_F(RefreshTest, CancellingOneRunLeavesTheOthers) {
     storedSubs({subscription("a", "", {"a0", "a1"}),
                 subscription("b", "https://b.invalid/s", {"b0", "b1"})});
     AppController& app = start();
-    detach(app.pingAll(), "test: ");
+    detach(app.latency().pingAll(), "test: ");
     ASSERT_EQ(engine->probed.size(), 4u);
-    app.cancelPing("a");
-    EXPECT_EQ(app.pingingIds(), std::set<std::string>{"b"});
+    app.latency().cancelPing("a");
+    EXPECT_EQ(app.latency().pingingIds(), std::set<std::string>{"b"});
     EXPECT_EQ(engine->cancelledPings, 0);  // b is still being measured
-    ASSERT_TRUE(waitFor([&] { return !app.pinging(); }));
+    ASSERT_TRUE(waitFor([&] { return !app.latency().pinging(); }));
     EXPECT_EQ(pings("a"), Pings(2, std::nullopt));
     EXPECT_EQ(pings("b"), (Pings{-1, -1}));
 }
@@ -402,16 +405,16 @@ TEST_F(RefreshTest, ANewRunSupersedesTheOld) {
     defaultPing = PingPlan{7, 30ms};
     storedSubs({subscription("s", "", {"x", "y"})});
     AppController& app = start();
-    detach(app.pingAll("s"), "test: ");
+    detach(app.latency().pingAll("s"), "test: ");
     ASSERT_EQ(engine->probed.size(), 2u);
     engine->defaultPing = PingPlan{99, 300ms};
-    detach(app.pingAll("s"), "test: ");
+    detach(app.latency().pingAll("s"), "test: ");
     ASSERT_EQ(engine->probed.size(), 4u);
     // The old run's answers arrive first and are dropped; its end leaves the new run marked.
     ASSERT_TRUE(waitFor([&] { return engine->probesRunning == 2; }));
-    EXPECT_TRUE(app.pinging());
+    EXPECT_TRUE(app.latency().pinging());
     EXPECT_EQ(pings("s"), Pings(2, std::nullopt));
-    ASSERT_TRUE(waitFor([&] { return !app.pinging(); }));
+    ASSERT_TRUE(waitFor([&] { return !app.latency().pinging(); }));
     EXPECT_EQ(pings("s"), (Pings{99, 99}));
 }
 
@@ -420,12 +423,12 @@ TEST_F(RefreshTest, RefreshingAMeasuredSubscriptionMeasuresItAgain) {
     defaultPing = PingPlan{30, 80ms};
     storedSubs({subscription("s", server.url("/s"), {"old0", "old1", "old2"})});
     AppController& app = start();
-    detach(app.pingAll("s"), "test: ");
+    detach(app.latency().pingAll("s"), "test: ");
     ASSERT_EQ(engine->probed.size(), 3u);
 
-    runTask(app.refresh("s"));
+    runTask(app.updates().refresh("s"));
     EXPECT_EQ(engine->cancelledPings, 1);
-    ASSERT_TRUE(waitFor([&] { return engine->probed.size() == 5 && !app.pinging(); }));
+    ASSERT_TRUE(waitFor([&] { return engine->probed.size() == 5 && !app.latency().pinging(); }));
     EXPECT_EQ(engine->probed, (std::vector<std::string>{"old0", "old1", "old2", "new0", "new1"}));
     EXPECT_EQ(pings("s"), (Pings{30, 30}));
     EXPECT_EQ(storedSubs().at(0).servers.at(1).ping, 30);
@@ -436,7 +439,7 @@ TEST_F(RefreshTest, ControllerMayGoWhileProbesWait) {
     probeLimit = 100ms;
     storedSubs({subscription("s", "", numbered("s", 9))});
     AppController& app = start();
-    detach(app.pingAll(), "test: ");
+    detach(app.latency().pingAll(), "test: ");
     ASSERT_EQ(engine->probed.size(), 6u);
     // Three probes wait for a slot and six for the engine; none may touch the controller
     // afterwards.
@@ -452,9 +455,9 @@ TEST_F(RefreshTest, WithoutAnEngineNothingIsMeasured) {
     options.backgroundRefresh = false;
     AppController app(options);
     runTask(app.init());
-    runTask(app.pingAll());
+    runTask(app.latency().pingAll());
     EXPECT_FALSE(app.hasEngine());
-    EXPECT_EQ(app.subscriptions()[0].servers[0].ping, std::nullopt);
+    EXPECT_EQ(app.list().all()[0].servers[0].ping, std::nullopt);
 }
 
 // --- view state
@@ -463,11 +466,11 @@ TEST_F(RefreshTest, CollapsedSetKeepsItsOrderInTheStore) {
     storedSubs({subscription("a", "", {}), subscription("b", "https://b.invalid/s", {})});
     stored("collapsed", "z,,b,");
     AppController& app = start();
-    EXPECT_TRUE(app.isCollapsed("b"));
+    EXPECT_TRUE(app.view().isCollapsed("b"));
     app.toggleCollapsed("a");
     EXPECT_EQ(storedValue("collapsed"), "z,b,a");
     app.toggleCollapsed("b");
-    EXPECT_FALSE(app.isCollapsed("b"));
+    EXPECT_FALSE(app.view().isCollapsed("b"));
     EXPECT_EQ(storedValue("collapsed"), "z,a");
     app.toggleCollapsed("z");
     app.toggleCollapsed("a");
@@ -478,10 +481,10 @@ TEST_F(RefreshTest, CatalogIsHiddenByAnySellerThatAsks) {
     Subscription quiet = subscription("q", "https://q.invalid/s", {});
     quiet.provider = ProviderConfig();
     storedSubs({subscription("a", "", {}), quiet});
-    EXPECT_TRUE(start().showCatalog());
+    EXPECT_TRUE(start().list().showCatalog());
     quiet.provider->hideCatalog = true;
     storedSubs({subscription("a", "", {}), quiet});
-    EXPECT_FALSE(start().showCatalog());
+    EXPECT_FALSE(start().list().showCatalog());
 }
 
 }  // namespace

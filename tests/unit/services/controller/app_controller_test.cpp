@@ -103,9 +103,10 @@ TEST_F(ControllerTest, RestoresTheStoredSelection) {
         stored("subscriptions", subscriptionsText({{"a", 2}, {"b", 3}}));
         stored("selected", c.selected);
         AppController& app = start();
-        ASSERT_NE(app.selectedSub(), nullptr);
-        EXPECT_EQ(app.selectedSub()->id, c.expectedSub) << c.selected;
-        EXPECT_EQ(app.currentServer(), &app.selectedSub()->servers[c.expectedServer]) << c.selected;
+        ASSERT_NE(app.list().selected(), nullptr);
+        EXPECT_EQ(app.list().selected()->id, c.expectedSub) << c.selected;
+        EXPECT_EQ(app.list().currentServer(), &app.list().selected()->servers[c.expectedServer])
+            << c.selected;
     }
 }
 
@@ -117,8 +118,8 @@ TEST_F(ControllerTest, LoadsViewStateAndDeviceDescription) {
     AppController& app = start();
     EXPECT_TRUE(app.ready());
     EXPECT_EQ(app.hwid(), "0f3c9a");
-    EXPECT_TRUE(app.onboarded());  // a stored subscription counts as having passed first run
-    EXPECT_EQ(app.collapsedIds(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(app.view().onboarded());  // a stored subscription counts as having passed first run
+    EXPECT_EQ(app.view().collapsedIds(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(app.settings().theme, "light");
     EXPECT_EQ(Lang::current(), "ru");
     EXPECT_EQ(app.deviceInfo(), (DeviceInfo{{"os", "linux"},
@@ -132,9 +133,9 @@ TEST_F(ControllerTest, StartsEmptyAndToleratesAMissingDeviceDescription) {
     deviceFails = true;
     AppController& app = start();
     EXPECT_TRUE(app.ready());
-    EXPECT_FALSE(app.onboarded());
-    EXPECT_EQ(app.selectedSub(), nullptr);
-    EXPECT_EQ(app.currentServer(), nullptr);
+    EXPECT_FALSE(app.view().onboarded());
+    EXPECT_EQ(app.list().selected(), nullptr);
+    EXPECT_EQ(app.list().currentServer(), nullptr);
     EXPECT_EQ(app.deviceInfo(), (DeviceInfo{{"os", "linux"}}));
 }
 
@@ -144,14 +145,14 @@ TEST_F(ControllerTest, UnreadableStoredTextIsKeptBeforeItCanBeOverwritten) {
     stored("subscriptions", damagedSubs);
     stored("settings", damagedSettings);
     AppController& app = start();
-    EXPECT_TRUE(app.subscriptions().empty());
+    EXPECT_TRUE(app.list().all().empty());
     EXPECT_EQ(app.settings(), AppSettings());
 
     // The next saves replace the damaged texts; the backups still hold them.
     AppSettings changed = app.settings();
     changed.mtu = 1400;
     ASSERT_EQ(runTask(app.updateSettings(changed)), std::nullopt);
-    ASSERT_TRUE(runTask(app.addFromText("trojan://pw@a.example:443#A")).ok);
+    ASSERT_TRUE(runTask(app.updates().addFromText("trojan://pw@a.example:443#A")).ok);
     EXPECT_NE(storedValue("subscriptions"), damagedSubs);
     std::vector<std::string> backups;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -177,8 +178,8 @@ TEST_F(ControllerTest, StartUpUsesTheDeviceIdentityAndStopsOnAnUnusableKey) {
     start();
     const std::optional<std::string> hwid = storedValue("hwid");
     ASSERT_TRUE(hwid);
-    ASSERT_NE(controller->crypto(), nullptr);
-    EXPECT_EQ(controller->crypto()->hwid(), *hwid);
+    EXPECT_FALSE(controller->publicKey().empty());
+    EXPECT_EQ(controller->hwid(), *hwid);
     start();
     EXPECT_EQ(storedValue("hwid"), hwid);
 
@@ -198,18 +199,18 @@ TEST_F(ControllerTest, ConnectUsesTheServerNameOrTheSubscriptionName) {
     stored("subscriptions", subscriptionsText({{"a", 2}}));
     stored("selected", "a|1");  // the second server has no name
     AppController& app = start();
-    EXPECT_EQ(runTask(app.connectTunnel()), Outcome::done());
+    EXPECT_EQ(runTask(app.tunnel().connectTunnel()), Outcome::done());
     EXPECT_EQ(engine->connected, std::vector<std::string>{"Sub a"});
-    EXPECT_EQ(tunnelServer(app.tunnel()), "Sub a");
+    EXPECT_EQ(tunnelServer(app.tunnel().state()), "Sub a");
     EXPECT_EQ(shown.take(), std::nullopt);
 }
 
 TEST_F(ControllerTest, ExpiredSubscriptionWarnsAndStillConnects) {
     stored("subscriptions", subscriptionsText({{"a", 1}}, DateTime::fromEpochSeconds(1000000000)));
     AppController& app = start();
-    EXPECT_EQ(runTask(app.connectTunnel()),
+    EXPECT_EQ(runTask(app.tunnel().connectTunnel()),
               Outcome::doneWithWarning("Your subscription has expired — please renew it"));
-    EXPECT_TRUE(std::holds_alternative<tunnel::Connected>(app.tunnel()));
+    EXPECT_TRUE(std::holds_alternative<tunnel::Connected>(app.tunnel().state()));
 }
 
 TEST_F(ControllerTest, SelectingWritesTheSelectionAlone) {
@@ -227,7 +228,7 @@ TEST_F(ControllerTest, SelectReconnectsOnlyAnEstablishedConnection) {
     stored("subscriptions", subscriptionsText({{"a", 2}, {"b", 2}}));
     AppController& app = start();
 
-    runTask(app.connectTunnel());
+    runTask(app.tunnel().connectTunnel());
     runTask(app.select("a", 0));  // the same server: reconnects all the same
     EXPECT_EQ(engine->disconnects, 1);
     runTask(app.select("b", 1));
@@ -236,14 +237,14 @@ TEST_F(ControllerTest, SelectReconnectsOnlyAnEstablishedConnection) {
     EXPECT_EQ(storedValue("selected"), "b|1");
 
     // While the connection is still being set up, selecting only changes the selection.
-    runTask(app.disconnectTunnel());
+    runTask(app.tunnel().disconnectTunnel());
     auto gate = std::make_shared<Latch>();
     engine->onConnect = [gate](FakeEngine&, ServerItem) -> QCoro::Task<bool> {
         co_await *gate;
         co_return true;
     };
-    QCoro::Task<Outcome> connecting = app.connectTunnel();
-    ASSERT_TRUE(std::holds_alternative<tunnel::Connecting>(app.tunnel()));
+    QCoro::Task<Outcome> connecting = app.tunnel().connectTunnel();
+    ASSERT_TRUE(std::holds_alternative<tunnel::Connecting>(app.tunnel().state()));
     runTask(app.select("a", 1));
     EXPECT_EQ(engine->disconnects, 3);
     EXPECT_EQ(storedValue("selected"), "a|1");
@@ -277,13 +278,13 @@ TEST_F(ControllerTest, UpdateSettingsChecksStoresAndReconnectsWhenAsked) {
     EXPECT_EQ(AppSettings::decode(storedValue("settings")).mtu, AppSettings().mtu);
     EXPECT_EQ(notified, 1);
 
-    runTask(app.connectTunnel());
+    runTask(app.tunnel().connectTunnel());
     EXPECT_EQ(runTask(app.updateSettings(app.settings())), std::nullopt);
     EXPECT_EQ(engine->disconnects, 0);
     runTask(app.updateSettings(app.settings(), true));
     EXPECT_EQ(engine->disconnects, 1);
     EXPECT_EQ(engine->connected.size(), 2u);
-    EXPECT_TRUE(std::holds_alternative<tunnel::Connected>(app.tunnel()));
+    EXPECT_TRUE(std::holds_alternative<tunnel::Connected>(app.tunnel().state()));
 
     // A bad value stored by an older version does not block other changes, only new bad ones.
     stored("settings", R"({"language":"ru","ipMode":"both"})");
@@ -319,17 +320,17 @@ TEST_F(ControllerTest, AutoConnectStartsOnceReady) {
     stored("settings", R"({"autoConnect":true})");
     AppController& app = start();
     EXPECT_EQ(engine->connected, std::vector<std::string>{"a0"});
-    EXPECT_TRUE(std::holds_alternative<tunnel::Connected>(app.tunnel()));
+    EXPECT_TRUE(std::holds_alternative<tunnel::Connected>(app.tunnel().state()));
 }
 
 TEST_F(ControllerTest, FinishOnboardingIsStored) {
     AppController& app = start();
     QSignalSpy changed(&app, &AppController::changed);
     runTask(app.finishOnboarding());
-    EXPECT_TRUE(app.onboarded());
+    EXPECT_TRUE(app.view().onboarded());
     EXPECT_EQ(storedValue("onboarded"), "1");
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_TRUE(start().onboarded());
+    EXPECT_TRUE(start().view().onboarded());
 }
 
 TEST_F(ControllerTest, DisposeReleasesListeners) {
@@ -350,7 +351,7 @@ TEST_F(ControllerTest, DisposeReleasesListeners) {
 TEST_F(ControllerTest, ConnectCancelsLatencyRuns) {
     stored("subscriptions", subscriptionsText({{"a", 1}}));
     AppController& app = start();
-    runTask(app.connectTunnel());
+    runTask(app.tunnel().connectTunnel());
     EXPECT_EQ(engine->cancelledPings, 1);
 }
 

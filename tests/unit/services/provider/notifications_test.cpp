@@ -232,25 +232,25 @@ protected:
 
 TEST_F(ControllerNotificationsTest, StartUpSetsNotificationsUpWithoutWaitingForThem) {
     std::unique_ptr<AppController> controller = makeController(true);
-    EXPECT_FALSE(controller->notifications().initialized());
+    ASSERT_NE(fake, nullptr);
+    EXPECT_EQ(fake->setUps, 0);
     // The set-up is held back, yet start-up ends.
     runTask(controller->init());
     EXPECT_TRUE(controller->ready());
-    ASSERT_NE(fake, nullptr);
     EXPECT_EQ(fake->setUps, 1);
-    EXPECT_FALSE(controller->notifications().initialized());
 
+    // The set-up begun at start-up serves the first notification: no second one.
     gate->release();
-    EXPECT_TRUE(within(1000, [&] { return controller->notifications().initialized(); }));
+    runTask(controller->notify(1, "t", "b"));
     EXPECT_EQ(fake->setUps, 1);
+    EXPECT_EQ(fake->shown.size(), 1u);
 }
 
 TEST_F(ControllerNotificationsTest, StartsWithoutANotificationService) {
     std::unique_ptr<AppController> controller = makeController(false);
     runTask(controller->init());
-    EXPECT_FALSE(controller->notifications().hasService());
-    EXPECT_TRUE(controller->notifications().initialized());
-    EXPECT_NO_THROW(runTask(controller->notifications().show(1, "t", "b")));
+    EXPECT_TRUE(controller->ready());
+    EXPECT_NO_THROW(runTask(controller->notify(1, "t", "b")));
 }
 
 }  // namespace
