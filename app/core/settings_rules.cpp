@@ -12,14 +12,29 @@ namespace {
 struct SettingChoice {
     std::string_view key;
     std::string AppSettings::*member;
-    std::array<std::string_view, 3> values;
+    std::array<SettingOption, 3> options;
 };
 
 constexpr std::array<SettingChoice, 3> kChoices = {{
-    {"language", &AppSettings::language, {"system", "ru", "en"}},
-    {"theme", &AppSettings::theme, {"system", "dark", "light"}},
-    {"ipMode", &AppSettings::ipMode, {"auto", "ipv4", "ipv6"}},
+    {"language",
+     &AppSettings::language,
+     {{{"system", "Как в системе", "System"},
+       {"ru", "Русский", "Русский"},
+       {"en", "English", "English"}}}},
+    {"theme",
+     &AppSettings::theme,
+     {{{"system", "Как в системе", "System"},
+       {"dark", "Тёмная", "Dark"},
+       {"light", "Светлая", "Light"}}}},
+    {"ipMode",
+     &AppSettings::ipMode,
+     {{{"auto", "Auto", "Auto"}, {"ipv4", "IPv4", "IPv4"}, {"ipv6", "IPv6", "IPv6"}}}},
 }};
+
+// Everything else shapes the tunnel: routing, applications, fragmentation, multiplexing, the
+// IP mode, DNS, MTU, the local proxy and the LAN.
+constexpr std::array<std::string_view, 4> kOutsideTheTunnel = {"language", "theme", "autoConnect",
+                                                               "pingUrl"};
 
 bool isWebAddress(std::string_view url) {
     const std::string lower = text::toLower(url);
@@ -32,6 +47,34 @@ bool isWebAddress(std::string_view url) {
 }
 
 }  // namespace
+
+std::span<const SettingOption> settingOptions(std::string_view key) {
+    for (const SettingChoice& choice : kChoices) {
+        if (choice.key == key) {
+            return choice.options;
+        }
+    }
+    return {};
+}
+
+bool shapesTunnel(std::string_view key) {
+    return std::find(kOutsideTheTunnel.begin(), kOutsideTheTunnel.end(), key) ==
+           kOutsideTheTunnel.end();
+}
+
+bool tunnelSettingsDiffer(const AppSettings& a, const AppSettings& b) {
+    for (const AppSettings::Field& field : AppSettings::fields()) {
+        if (!shapesTunnel(field.key)) {
+            continue;
+        }
+        const bool differs =
+            std::visit([&](auto member) { return a.*member != b.*member; }, field.member);
+        if (differs) {
+            return true;
+        }
+    }
+    return false;
+}
 
 const std::array<SettingRange, 4>& settingRanges() {
     static const std::array<SettingRange, 4> ranges = {{
@@ -59,8 +102,11 @@ std::vector<std::string> settingsProblems(const AppSettings& settings) {
     }
     for (const SettingChoice& choice : kChoices) {
         const std::string& value = settings.*choice.member;
-        if (std::find(choice.values.begin(), choice.values.end(), value) == choice.values.end()) {
-            std::vector<std::string> values(choice.values.begin(), choice.values.end());
+        std::vector<std::string> values;
+        for (const SettingOption& option : choice.options) {
+            values.emplace_back(option.value);
+        }
+        if (std::find(values.begin(), values.end(), value) == values.end()) {
             problems.push_back(std::string(choice.key) + ": " +
                                zelvan::tr("выберите одно из: ", "choose one of: ") +
                                text::join(values, ", "));

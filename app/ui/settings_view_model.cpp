@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QPointer>
+#include <utility>
 #include <variant>
 
 #include "async/detach.h"
@@ -155,7 +156,7 @@ QCoro::Task<> SettingsViewModel::reconnect() {
     co_await controller_.updateSettings(draft_, true);
 }
 
-void SettingsViewModel::set(const QString& key, const QVariant& value, bool tunnel) {
+void SettingsViewModel::set(const QString& key, const QVariant& value) {
     const QString textForm = value.typeId() == QMetaType::Bool
                                  ? QString::fromLatin1(value.toBool() ? "true" : "false")
                                  : value.toString();
@@ -165,11 +166,11 @@ void SettingsViewModel::set(const QString& key, const QVariant& value, bool tunn
         qWarning().noquote() << "settings:" << QString::fromStdString(*refused);
         return;
     }
-    draft_ = normalizedSettings(std::move(next));
-    save(tunnel);
+    const AppSettings before = std::exchange(draft_, normalizedSettings(std::move(next)));
+    save(before);
 }
 
-bool SettingsViewModel::setNumber(const QString& key, const QString& typed, bool tunnel) {
+bool SettingsViewModel::setNumber(const QString& key, const QString& typed) {
     const SettingRange* range = rangeOf(key);
     Q_ASSERT_X(range != nullptr, "Settings.setNumber", "only whole-number settings have editors");
     if (range == nullptr) {
@@ -180,25 +181,27 @@ bool SettingsViewModel::setNumber(const QString& key, const QString& typed, bool
         controller_.showMessage(numberRangeMessage(range->min, range->max), false);
         return false;
     }
+    const AppSettings before = draft_;
     draft_.*range->member = *number;
-    save(tunnel);
+    save(before);
     return true;
 }
 
 void SettingsViewModel::setRouting(bool directTm, bool blockAds, const QString& directDomains,
                                    const QString& proxyDomains) {
+    const AppSettings before = draft_;
     draft_.directTm = directTm;
     draft_.blockAds = blockAds;
     draft_.directDomains = directDomains.toStdString();
     draft_.proxyDomains = proxyDomains.toStdString();
-    save(true);
+    save(before);
 }
 
 void SettingsViewModel::reset() {
     AppSettings defaults;
     defaults.language = draft_.language;
-    draft_ = std::move(defaults);
-    save(true);
+    const AppSettings before = std::exchange(draft_, std::move(defaults));
+    save(before);
 }
 
 QString SettingsViewModel::rangeHint(const QString& key) const {
@@ -208,12 +211,24 @@ QString SettingsViewModel::rangeHint(const QString& key) const {
                : QString::number(range->min) + QChar(0x2013) + QString::number(range->max);
 }
 
+QVariantList SettingsViewModel::options(const QString& key) const {
+    QVariantList options;
+    for (const SettingOption& option : settingOptions(key.toStdString())) {
+        options.append(QVariantMap{
+            {QStringLiteral("key"),
+             QString::fromUtf8(option.value.data(), static_cast<qsizetype>(option.value.size()))},
+            {QStringLiteral("text"), QString::fromStdString(zelvan::tr(option.ru, option.en))},
+        });
+    }
+    return options;
+}
+
 QString SettingsViewModel::logs() const {
     return QString::fromStdString(controller_.coreLogs());
 }
 
-void SettingsViewModel::save(bool tunnel) {
-    if (tunnel) {
+void SettingsViewModel::save(const AppSettings& before) {
+    if (tunnelSettingsDiffer(before, draft_)) {
         setTunnelChanged(true);
     }
     values_ = toVariantMap(draft_);

@@ -63,11 +63,11 @@ public:
     // changed meanwhile.
     Q_INVOKABLE void left();
 
-    // Sets a text or switch setting and saves it; `tunnel` when it shapes the tunnel.
-    Q_INVOKABLE void set(const QString& key, const QVariant& value, bool tunnel);
+    // Sets a text or switch setting and saves it.
+    Q_INVOKABLE void set(const QString& key, const QVariant& value);
     // Sets a whole-number setting from what the user typed; a text that is no number in the
     // setting's range shows the range and changes nothing. True when it was taken.
-    Q_INVOKABLE bool setNumber(const QString& key, const QString& typed, bool tunnel);
+    Q_INVOKABLE bool setNumber(const QString& key, const QString& typed);
     // Writes the routing screen's switches and lists, and saves them as a tunnel change.
     Q_INVOKABLE void setRouting(bool directTm, bool blockAds, const QString& directDomains,
                                 const QString& proxyDomains);
@@ -75,6 +75,8 @@ public:
     Q_INVOKABLE void reset();
     // "min–max" for a whole-number setting.
     Q_INVOKABLE QString rangeHint(const QString& key) const;
+    // A choice setting's values as [{key, text}], named in the interface language.
+    Q_INVOKABLE QVariantList options(const QString& key) const;
     // The core's recent lines, oldest first; "" when there are none.
     Q_INVOKABLE QString logs() const;
 
@@ -84,7 +86,8 @@ signals:
 
 private:
     // Applies the draft: shows it at once, then stores it through the controller.
-    void save(bool tunnel);
+    // Shows and stores the draft; `before` is the draft it replaced.
+    void save(const AppSettings& before);
     QCoro::Task<> store(AppSettings next);
     QCoro::Task<> readCoreVersion();
     QCoro::Task<> reconnect();

@@ -233,13 +233,13 @@ TestCase {
         ]
     }
     function test_contextMenuSpeaksTheLanguage(data) {
-        Settings.set("language", data.language, false)
+        Settings.set("language", data.language)
         tryCompare(App, "en", data.language === "en")
         const sheet = openSheet(false)
         const menu = findChild(sheet.contentItem, "addSheetMenu")
         const texts = ["editCut", "editCopy", "editPaste", "editSelectAll"]
                       .map(name => findChild(menu.contentItem, name).text)
-        Settings.set("language", "en", false)
+        Settings.set("language", "en")
         compare(texts, data.texts)
     }
 

@@ -76,7 +76,7 @@ TestCase {
     }
     function test_numberEditors(data) {
         if (data.show)
-            Settings.set(data.show, true, true)
+            Settings.set(data.show, true)
         const screen = openScreen()
         editRow(screen, data.row, data.text)
         compare(Settings.values[data.key], data.value)
@@ -153,8 +153,8 @@ TestCase {
 
         // Look and language do not shape the tunnel.
         let screen = openScreen()
-        Settings.set("theme", "light", false)
-        Settings.set("language", "en", false)
+        Settings.set("theme", "light")
+        Settings.set("language", "en")
         screen.destroy()
         wait(50)
         compare(TestHooks.engineConnects(), before)
@@ -182,8 +182,8 @@ TestCase {
     }
 
     function test_resetKeepsTheLanguageOnlyOnYes() {
-        Settings.set("theme", "light", false)
-        Settings.set("mux", true, true)
+        Settings.set("theme", "light")
+        Settings.set("mux", true)
         const screen = openScreen()
         press(screen, "resetRow")
         tryCompare(screen.resetDialog, "opened", true)

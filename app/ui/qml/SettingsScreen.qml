@@ -3,8 +3,8 @@ import Zelvan.Ui
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// Every setting, saved as soon as it changes. Settings that shape the tunnel reconnect an active
-// tunnel once, when the screen goes away, however many of them changed.
+// Every setting, saved as soon as it changes. Settings that shape the tunnel (the settings' rules
+// say which) reconnect an active tunnel once, when the screen goes away, however many changed.
 Rectangle {
     id: screen
     readonly property bool shown: StackView.view ? StackView.status === StackView.Active : visible
@@ -17,39 +17,25 @@ Rectangle {
     signal routingRequested
     signal aboutRequested
 
-    function editText(label, key, hint, tunnel) {
-        textDialog.edit(label, values[key], hint, text => Settings.set(key, text, tunnel))
+    function editText(label, key, hint) {
+        textDialog.edit(label, values[key], hint, text => Settings.set(key, text))
     }
-    function editNumber(label, key, tunnel) {
+    function editNumber(label, key) {
         textDialog.edit(label, String(values[key]), Settings.rangeHint(key),
-                        text => Settings.setNumber(key, text, tunnel))
+                        text => Settings.setNumber(key, text))
     }
-    function choose(label, key, options, tunnel) {
-        choiceDialog.choose(label, options, values[key], choice => Settings.set(key, choice, tunnel))
+    function choose(label, key) {
+        choiceDialog.choose(label, Settings.options(key), values[key],
+                            choice => Settings.set(key, choice))
     }
-    function optionText(options, key) {
-        const option = options.find(o => o.key === key)
-        return option ? option.text : key
+    // The shown name of a choice setting's value.
+    function optionText(key) {
+        const option = Settings.options(key).find(o => o.key === values[key])
+        return option ? option.text : values[key]
     }
     function showLogs() {
         logsDialog.showLogs(Settings.logs())
     }
-
-    readonly property var languages: [
-        { key: "system", text: Brand.tr("Как в системе", "System") },
-        { key: "ru", text: "Русский" },
-        { key: "en", text: "English" }
-    ]
-    readonly property var themes: [
-        { key: "system", text: Brand.tr("Как в системе", "System") },
-        { key: "dark", text: Brand.tr("Тёмная", "Dark") },
-        { key: "light", text: Brand.tr("Светлая", "Light") }
-    ]
-    readonly property var ipModes: [
-        { key: "auto", text: "Auto" },
-        { key: "ipv4", text: "IPv4" },
-        { key: "ipv6", text: "IPv6" }
-    ]
 
     color: Brand.surface
     Behavior on color { ColorAnimation { duration: Brand.themeAnimation } }
@@ -100,14 +86,14 @@ Rectangle {
             SettingsRow {
                 objectName: "languageRow"
                 title: Brand.tr("Язык", "Language")
-                value: screen.optionText(screen.languages, screen.values.language)
-                onClicked: screen.choose(title, "language", screen.languages, false)
+                value: screen.optionText("language")
+                onClicked: screen.choose(title, "language")
             }
             SettingsRow {
                 objectName: "themeRow"
                 title: Brand.tr("Тема оформления", "Theme")
-                value: screen.optionText(screen.themes, screen.values.theme)
-                onClicked: screen.choose(title, "theme", screen.themes, false)
+                value: screen.optionText("theme")
+                onClicked: screen.choose(title, "theme")
             }
 
             SettingsSection {
@@ -127,28 +113,28 @@ Rectangle {
                                    "Splits the first TLS packet — helps against DPI")
                 isSwitch: true
                 on: screen.values.fragment
-                onToggled: on => Settings.set("fragment", on, true)
+                onToggled: on => Settings.set("fragment", on)
             }
             SettingsRow {
                 objectName: "fragmentPacketsRow"
                 visible: screen.values.fragment
                 title: Brand.tr("Пакеты", "Packets")
                 subtitle: screen.values.fragmentPackets || "tlshello / 1-3"
-                onClicked: screen.editText(title, "fragmentPackets", "tlshello / 1-3", true)
+                onClicked: screen.editText(title, "fragmentPackets", "tlshello / 1-3")
             }
             SettingsRow {
                 objectName: "fragmentLengthRow"
                 visible: screen.values.fragment
                 title: Brand.tr("Длина", "Length")
                 subtitle: screen.values.fragmentLength || "100-200"
-                onClicked: screen.editText(title, "fragmentLength", "100-200", true)
+                onClicked: screen.editText(title, "fragmentLength", "100-200")
             }
             SettingsRow {
                 objectName: "fragmentIntervalRow"
                 visible: screen.values.fragment
                 title: Brand.tr("Интервал, мс", "Interval, ms")
                 subtitle: screen.values.fragmentInterval || "10-20"
-                onClicked: screen.editText(title, "fragmentInterval", "10-20", true)
+                onClicked: screen.editText(title, "fragmentInterval", "10-20")
             }
             SettingsRow {
                 objectName: "muxRow"
@@ -157,32 +143,32 @@ Rectangle {
                                    "Several connections in one. Not for XTLS Vision and Hysteria")
                 isSwitch: true
                 on: screen.values.mux
-                onToggled: on => Settings.set("mux", on, true)
+                onToggled: on => Settings.set("mux", on)
             }
             SettingsRow {
                 objectName: "muxConcurrencyRow"
                 visible: screen.values.mux
                 title: Brand.tr("Mux: соединений", "Mux concurrency")
                 subtitle: String(screen.values.muxConcurrency)
-                onClicked: screen.editNumber(title, "muxConcurrency", true)
+                onClicked: screen.editNumber(title, "muxConcurrency")
             }
             SettingsRow {
                 objectName: "ipModeRow"
                 title: Brand.tr("Предпочтительный тип IP", "Preferred IP type")
-                value: screen.optionText(screen.ipModes, screen.values.ipMode)
-                onClicked: screen.choose(title, "ipMode", screen.ipModes, true)
+                value: screen.optionText("ipMode")
+                onClicked: screen.choose(title, "ipMode")
             }
             SettingsRow {
                 objectName: "dnsRow"
                 title: Brand.tr("DNS-серверы", "DNS servers")
                 subtitle: screen.values.dns || "1.1.1.1, 8.8.8.8"
-                onClicked: screen.editText(title, "dns", "1.1.1.1, 8.8.8.8", true)
+                onClicked: screen.editText(title, "dns", "1.1.1.1, 8.8.8.8")
             }
             SettingsRow {
                 objectName: "mtuRow"
                 title: "MTU"
                 subtitle: String(screen.values.mtu)
-                onClicked: screen.editNumber(title, "mtu", true)
+                onClicked: screen.editNumber(title, "mtu")
             }
 
             SettingsSection {
@@ -195,21 +181,21 @@ Rectangle {
                                    "For programs that support a proxy")
                 isSwitch: true
                 on: screen.values.localProxy
-                onToggled: on => Settings.set("localProxy", on, true)
+                onToggled: on => Settings.set("localProxy", on)
             }
             SettingsRow {
                 objectName: "socksPortRow"
                 visible: screen.values.localProxy
                 title: Brand.tr("Порт SOCKS5", "SOCKS5 port")
                 subtitle: String(screen.values.socksPort)
-                onClicked: screen.editNumber(title, "socksPort", true)
+                onClicked: screen.editNumber(title, "socksPort")
             }
             SettingsRow {
                 objectName: "httpPortRow"
                 visible: screen.values.localProxy
                 title: Brand.tr("Порт HTTP", "HTTP port")
                 subtitle: String(screen.values.httpPort)
-                onClicked: screen.editNumber(title, "httpPort", true)
+                onClicked: screen.editNumber(title, "httpPort")
             }
             SettingsRow {
                 objectName: "allowLanRow"
@@ -218,7 +204,7 @@ Rectangle {
                 subtitle: Settings.lanSubtitle
                 isSwitch: true
                 on: screen.values.allowLan
-                onToggled: on => Settings.set("allowLan", on, true)
+                onToggled: on => Settings.set("allowLan", on)
             }
 
             SettingsSection {
@@ -229,14 +215,14 @@ Rectangle {
                 title: Brand.tr("Подключаться при запуске", "Connect on start")
                 isSwitch: true
                 on: screen.values.autoConnect
-                onToggled: on => Settings.set("autoConnect", on, false)
+                onToggled: on => Settings.set("autoConnect", on)
             }
             SettingsRow {
                 objectName: "pingUrlRow"
                 title: Brand.tr("Адрес для проверки пинга", "Ping test URL")
                 subtitle: screen.values.pingUrl || Settings.defaultPingUrl
                 // A blank address stands for the default one.
-                onClicked: screen.editText(title, "pingUrl", Settings.defaultPingUrl, false)
+                onClicked: screen.editText(title, "pingUrl", Settings.defaultPingUrl)
             }
             SettingsRow {
                 objectName: "resetRow"

@@ -86,5 +86,50 @@ TEST_F(SettingsRulesTest, ABlankCheckUrlStandsForTheDefault) {
     EXPECT_EQ(normalizedSettings(own), own);
 }
 
+TEST_F(SettingsRulesTest, OnlyTheInterfaceStartUpAndCheckUrlLeaveTheTunnelAlone) {
+    struct Case {
+        const char* what;
+        std::function<void(AppSettings&)> change;
+        bool reconnects;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](AppSettings&) {}, false},
+        {"language", [](AppSettings& s) { s.language = "ru"; }, false},
+        {"theme", [](AppSettings& s) { s.theme = "light"; }, false},
+        {"autoConnect", [](AppSettings& s) { s.autoConnect = true; }, false},
+        {"pingUrl", [](AppSettings& s) { s.pingUrl = "http://127.0.0.1:9/"; }, false},
+        {"dns", [](AppSettings& s) { s.dns = "9.9.9.9"; }, true},
+        {"mtu", [](AppSettings& s) { s.mtu = 1400; }, true},
+        {"ipMode", [](AppSettings& s) { s.ipMode = "ipv4"; }, true},
+        {"mux", [](AppSettings& s) { s.mux = true; }, true},
+        {"routing", [](AppSettings& s) { s.directDomains = "example.com"; }, true},
+        {"apps", [](AppSettings& s) { s.apps = {"firefox"}; }, true},
+        {"allowLan", [](AppSettings& s) { s.allowLan = true; }, true},
+        {"socksPort", [](AppSettings& s) { s.socksPort = 2000; }, true},
+    };
+    for (const Case& c : cases) {
+        AppSettings changed;
+        c.change(changed);
+        EXPECT_EQ(tunnelSettingsDiffer(AppSettings{}, changed), c.reconnects) << c.what;
+    }
+}
+
+TEST_F(SettingsRulesTest, TheOfferedChoicesAreTheAcceptedOnes) {
+    for (const char* key : {"language", "theme", "ipMode"}) {
+        const auto options = settingOptions(key);
+        ASSERT_EQ(options.size(), 3u) << key;
+        for (const SettingOption& option : options) {
+            AppSettings settings;
+            ASSERT_EQ(settings.assign(key, std::string(option.value)), std::nullopt) << key;
+            EXPECT_TRUE(settingsProblems(settings).empty()) << key << "=" << option.value;
+        }
+    }
+    EXPECT_TRUE(settingOptions("mtu").empty());
+    AppSettings odd;
+    odd.theme = "sepia";
+    EXPECT_EQ(settingsProblems(odd),
+              std::vector<std::string>{"theme: choose one of: system, dark, light"});
+}
+
 }  // namespace
 }  // namespace zelvan
