@@ -6,6 +6,10 @@
 
 namespace zelvan {
 
+PushCommand pushCommandFromText(std::string_view text) {
+    return text == "refresh" ? PushCommand::Refresh : PushCommand::Unknown;
+}
+
 PushMessage PushMessage::fromJson(const Json& object) {
     using namespace models;
     requireObject(object, "a push message");
@@ -19,7 +23,9 @@ PushMessage PushMessage::fromJson(const Json& object) {
     message.title = optText(object, "title").value_or("");
     message.body = optText(object, "body").value_or("");
     message.openUrl = optText(object, "open_url");
-    message.command = optText(object, "command");
+    if (const std::optional<std::string> command = optText(object, "command")) {
+        message.command = pushCommandFromText(*command);
+    }
     return message;
 }
 

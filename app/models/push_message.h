@@ -10,6 +10,13 @@
 
 namespace zelvan {
 
+// What a push message may ask of the program instead of being shown. A command this version
+// does not know is kept as one, so it is neither shown nor run.
+enum class PushCommand { Refresh, Unknown };
+
+// The command a "command" text names.
+PushCommand pushCommandFromText(std::string_view text);
+
 // A message delivered by the provider platform.
 struct PushMessage {
     std::int64_t id = 0;
@@ -17,7 +24,7 @@ struct PushMessage {
     std::string title;
     std::string body;
     std::optional<std::string> openUrl;
-    std::optional<std::string> command;
+    std::optional<PushCommand> command;
 
     // Throws DecodeError when "id" is not an integer or another key has the wrong type.
     static PushMessage fromJson(const Json& object);

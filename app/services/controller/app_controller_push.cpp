@@ -33,7 +33,7 @@ QCoro::Task<std::vector<PushMessage>> AppController::pushNow() {
 }
 
 QCoro::Task<> AppController::runPushCommand(PushMessage message) {
-    if (message.command != "refresh") {
+    if (message.command != PushCommand::Refresh) {
         co_return;
     }
     QPointer<AppController> self(this);

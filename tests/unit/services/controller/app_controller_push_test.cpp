@@ -25,7 +25,7 @@ PushMessage message(std::int64_t id, std::string title, std::optional<std::strin
 PushMessage command(std::int64_t id, std::string name, std::string provider) {
     PushMessage made;
     made.id = id;
-    made.command = std::move(name);
+    made.command = pushCommandFromText(name);
     made.provider = std::move(provider);
     return made;
 }

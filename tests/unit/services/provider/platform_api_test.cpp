@@ -196,7 +196,7 @@ TEST_F(PlatformApiTest, PushListsAreReadStrictly) {
     const std::optional<std::vector<PushMessage>> waited = runTask(client.waitPush(5));
     ASSERT_TRUE(waited);
     ASSERT_EQ(waited->size(), 1U);
-    EXPECT_EQ(waited->front().command, "refresh");
+    EXPECT_EQ(waited->front().command, PushCommand::Refresh);
     EXPECT_EQ(server.requests().back().target,
               "/app/v1/push/wait?since_id=5&timeout=50&commands=1");
 
