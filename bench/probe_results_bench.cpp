@@ -92,7 +92,7 @@ struct Fixture {
         engine->defaultPing.value = 40 + (++runs % 2);
         QCoro::waitFor(controller->latency().pingAll(std::string("benchsub0")));
         const auto& measured = controller->list().all().front().servers;
-        if (measured.back().ping != engine->defaultPing.value) {
+        if (measured.back().ping != zelvan::Ping::measured(engine->defaultPing.value)) {
             abortWith("the run did not measure every server");
         }
     }

@@ -25,7 +25,7 @@ std::vector<zelvan::Subscription> makeList() {
                           ".example.com:443?type=tcp&security=reality&pbk=AbCdEf&sid=0123&sni="
                           "www.example.org&fp=chrome&flow=xtls-rprx-vision#Amsterdam";
             server.description = "Fast and stable";
-            server.ping = 40 + i;
+            server.ping = zelvan::Ping::measured(40 + i);
             sub.servers.push_back(std::move(server));
         }
         list.push_back(std::move(sub));

@@ -140,7 +140,7 @@ void seedDataFolder(const QString& folder, quint16 closedPort, int large = 0) {
         for (int i = 0; i < servers; ++i) {
             zelvan::ServerItem server("Server " + std::to_string(s) + "-" + std::to_string(i),
                                       zelvan::bench::sampleLink(s, i));
-            server.ping = 40 + (i * 37) % 300;
+            server.ping = zelvan::Ping::measured(40 + (i * 37) % 300);
             sub.servers.push_back(std::move(server));
         }
         subscriptions.push_back(std::move(sub));

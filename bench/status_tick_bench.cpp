@@ -78,7 +78,7 @@ struct Fixture {
             for (int i = 0; i < kServersEach; ++i) {
                 zelvan::ServerItem server("Server " + std::to_string(s) + "-" + std::to_string(i),
                                           zelvan::bench::sampleLink(s, i));
-                server.ping = 40 + (i * 37) % 300;
+                server.ping = zelvan::Ping::measured(40 + (i * 37) % 300);
                 sub.servers.push_back(std::move(server));
             }
             subscriptions.push_back(std::move(sub));

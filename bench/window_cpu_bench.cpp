@@ -311,7 +311,7 @@ int main(int argc, char** argv) {
         int measured = 0;
         for (const zelvan::Subscription& sub : controller.list().all()) {
             for (const zelvan::ServerItem& server : sub.servers) {
-                measured += server.ping && *server.ping >= 0 ? 1 : 0;
+                measured += server.ping.measured() ? 1 : 0;
             }
         }
         std::printf(

@@ -153,17 +153,19 @@ const Subscription* findSubscriptionArg(const AppController& controller, const s
     return nullptr;
 }
 
-std::string pingText(const std::optional<std::int64_t>& ping) {
-    if (!ping) {
-        return "";
+std::string pingText(const Ping& ping) {
+    switch (ping.state()) {
+        case Ping::State::Measured:
+            return std::to_string(ping.milliseconds()) + " ms";
+        case Ping::State::NoAnswer:
+            return "no answer";
+        case Ping::State::ProbeError:
+            return "error";
+        case Ping::State::NotMeasured:
+        case Ping::State::Measuring:
+            break;
     }
-    if (*ping == LatencyScheduler::kFailed) {
-        return "no answer";
-    }
-    if (*ping < 0) {
-        return "error";
-    }
-    return std::to_string(*ping) + " ms";
+    return "";
 }
 
 std::optional<std::string> ParsedArgs::option(const std::string& name) const {

@@ -134,7 +134,7 @@ QCoro::Task<int> probeOnce(Context& context);
 const Subscription* findSubscriptionArg(const AppController& controller, const std::string& arg);
 
 // A measured latency for people: "123 ms", "no answer" (-1), "error" (-2); "" when not measured.
-std::string pingText(const std::optional<std::int64_t>& ping);
+std::string pingText(const Ping& ping);
 
 // Every command, in the order --help lists them.
 const std::vector<Command>& commands();

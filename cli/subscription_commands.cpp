@@ -132,7 +132,7 @@ QCoro::Task<int> pingCommand(Context& context) {
             if (const Subscription* sub = controller->list().find(id)) {
                 total += sub->servers.size();
                 for (const ServerItem& server : sub->servers) {
-                    done += server.ping.has_value();
+                    done += server.ping.known();
                 }
             }
         }

@@ -13,7 +13,7 @@ ServerItem ServerItem::fromJson(const Json& object) {
     item.link = optText(object, "link");
     item.json = optText(object, "json");
     item.description = optText(object, "description");
-    item.ping = optInteger(object, "ping");
+    item.ping = Ping::fromStored(optInteger(object, "ping"));
     return item;
 }
 
@@ -25,7 +25,8 @@ Json ServerItem::toJson() const {
     object["link"] = textOrNull(link);
     object["json"] = textOrNull(json);
     object["description"] = textOrNull(description);
-    object["ping"] = ping ? Json(*ping) : Json(nullptr);
+    const std::optional<std::int64_t> stored = ping.stored();
+    object["ping"] = stored ? Json(*stored) : Json(nullptr);
     return object;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "models/ping.h"
 #include "text/json_util.h"
 
 namespace zelvan {
@@ -12,8 +13,7 @@ namespace zelvan {
 struct ServerItem {
     explicit ServerItem(std::string name = {}, std::optional<std::string> link = std::nullopt,
                         std::optional<std::string> json = std::nullopt,
-                        std::optional<std::string> description = std::nullopt,
-                        std::optional<std::int64_t> ping = std::nullopt)
+                        std::optional<std::string> description = std::nullopt, Ping ping = {})
         : name(std::move(name)),
           link(std::move(link)),
           json(std::move(json)),
@@ -24,8 +24,8 @@ struct ServerItem {
     std::optional<std::string> link;
     std::optional<std::string> json;
     std::optional<std::string> description;
-    // Milliseconds of the last measurement, a negative failure code, or absent when never measured.
-    std::optional<std::int64_t> ping;
+    // The last measurement, or the one under way.
+    Ping ping;
     // The display label, computed once on demand and never stored.
     mutable std::optional<std::string> labelCache;
 

@@ -400,7 +400,7 @@ private:
             } else if (key == "description") {
                 item.description = text();
             } else if (key == "ping") {
-                item.ping = optInteger();
+                item.ping = Ping::fromStored(optInteger());
             } else {
                 skipValue(0);
             }

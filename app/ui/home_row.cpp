@@ -41,7 +41,7 @@ HomeRow headerRow(const Subscription& sub, const RowsState& state) {
     row.key = QByteArray::fromStdString(sub.id + "\x1fh");
     row.subId = q(sub.id);
     row.subIndex = state.subIndex;
-    row.kind = HomeRow::kHeader;
+    row.kind = HomeRow::Kind::Header;
     row.name = q(sub.name);
     row.expired = state.expired;
     row.info = q(infoLine(sub, row.expired));
@@ -138,7 +138,7 @@ std::vector<HomeRow> subscriptionRows(const std::shared_ptr<const Subscription>&
         note.key = QByteArray::fromStdString(sub.id + "\x1fn");
         note.subId = q(sub.id);
         note.subIndex = state.subIndex;
-        note.kind = HomeRow::kNote;
+        note.kind = HomeRow::Kind::Note;
         rows.push_back(std::move(note));
         return rows;
     }
@@ -155,12 +155,10 @@ std::vector<HomeRow> subscriptionRows(const std::shared_ptr<const Subscription>&
         }
         row.subId = subId;
         row.subIndex = state.subIndex;
-        row.kind = static_cast<int>(i);
+        row.kind = HomeRow::Kind::Server;
+        row.serverIndex = static_cast<int>(i);
         row.source = source;
-        if (server.ping) {
-            row.ping = QVariant::fromValue(static_cast<qint64>(*server.ping));
-        }
-        row.pinging = state.pinging;
+        row.ping = server.ping;
         row.locked = locked;
         row.selected = static_cast<std::int64_t>(i) == state.selected;
         rows.push_back(std::move(row));

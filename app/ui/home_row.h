@@ -19,8 +19,7 @@
 namespace zelvan::ui {
 
 struct HomeRow {
-    static constexpr int kHeader = -1;
-    static constexpr int kNote = -2;
+    enum class Kind { Header, Note, Server };
 
     // --- identity: the subscription's id, then "h" (header), "n" (note) or the server's own
     // content (link or configuration, and name; numbered when the same server repeats), so a
@@ -29,7 +28,9 @@ struct HomeRow {
 
     QString subId;
     int subIndex = 0;
-    int kind = kHeader;  // kHeader, kNote, or the index of a server in the subscription
+    Kind kind = Kind::Header;
+    // A server row's index in its subscription's servers; -1 for a header or a note.
+    int serverIndex = -1;
 
     // --- header
     QString name;
@@ -40,7 +41,7 @@ struct HomeRow {
     bool star = false;
     bool collapsed = false;
     bool refreshing = false;
-    bool pinging = false;
+    bool pinging = false;   // a latency run of the subscription is under way
     QString supportLink;    // empty when the seller offers none
     bool telegram = false;  // the support link opens Telegram
     QString renewUrl;       // empty when there is none
@@ -51,7 +52,7 @@ struct HomeRow {
     // subtitle are made from it when first asked for, so a long list makes no texts it never
     // shows (a subtitle may take a share link's conversion).
     std::shared_ptr<const Subscription> source;
-    QVariant ping;  // invalid when never measured
+    Ping ping;
     bool selected = false;
 
     // The server's title and subtitle: made from `source` on first use, else as set.
@@ -59,7 +60,9 @@ struct HomeRow {
     const QString& subtitle() const;
     void setTexts(QString title, QString subtitle);
     // The server of a row built from a source.
-    const ServerItem& server() const { return source->servers[static_cast<std::size_t>(kind)]; }
+    const ServerItem& server() const {
+        return source->servers[static_cast<std::size_t>(serverIndex)];
+    }
 
     // title() and subtitle() once made.
     mutable QString madeTitle;

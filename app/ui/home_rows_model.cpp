@@ -7,8 +7,28 @@
 namespace zelvan::ui {
 namespace {
 
+// What the list's delegates choose by.
+QString kindName(HomeRow::Kind kind) {
+    switch (kind) {
+        case HomeRow::Kind::Header:
+            return QStringLiteral("header");
+        case HomeRow::Kind::Note:
+            return QStringLiteral("note");
+        case HomeRow::Kind::Server:
+            break;
+    }
+    return QStringLiteral("server");
+}
+
+// Milliseconds for a measured server; nothing otherwise (a failure has its own role).
+QVariant pingValue(const Ping& ping) {
+    return ping.measured() ? QVariant::fromValue(static_cast<qint64>(ping.milliseconds()))
+                           : QVariant();
+}
+
 bool fromServers(const HomeRow& was, const HomeRow& is) {
-    return was.source && is.source && was.kind >= 0 && is.kind >= 0;
+    return was.source && is.source && was.kind == HomeRow::Kind::Server &&
+           is.kind == HomeRow::Kind::Server;
 }
 
 // Rows made from servers are compared by what their texts are made from, so comparing makes no
@@ -36,6 +56,7 @@ QList<int> changedRoles(const HomeRow& was, const HomeRow& is) {
     };
     using M = HomeRowsModel;
     check(was.kind != is.kind, M::KindRole);
+    check(was.serverIndex != is.serverIndex, M::ServerIndexRole);
     check(was.subIndex != is.subIndex, M::SubIndexRole);
     check(was.name != is.name, M::NameRole);
     check(was.info != is.info, M::InfoRole);
@@ -45,14 +66,15 @@ QList<int> changedRoles(const HomeRow& was, const HomeRow& is) {
     check(was.star != is.star, M::StarRole);
     check(was.collapsed != is.collapsed, M::CollapsedRole);
     check(was.refreshing != is.refreshing, M::RefreshingRole);
-    check(was.pinging != is.pinging, M::PingingRole);
+    check(was.pinging != is.pinging || was.ping.state() != is.ping.state(), M::PingingRole);
     check(was.supportLink != is.supportLink, M::SupportLinkRole);
     check(was.telegram != is.telegram, M::TelegramRole);
     check(was.renewUrl != is.renewUrl, M::RenewUrlRole);
     check(was.announce != is.announce, M::AnnounceRole);
     check(titleDiffers(was, is), M::TitleRole);
     check(subtitleDiffers(was, is), M::SubtitleRole);
-    check(was.ping != is.ping, M::PingRole);
+    check(pingValue(was.ping) != pingValue(is.ping), M::PingRole);
+    check(was.ping.failed() != is.ping.failed(), M::PingFailedRole);
     check(was.selected != is.selected, M::SelectedRole);
     return roles;
 }
@@ -72,7 +94,9 @@ QVariant HomeRowsModel::data(const QModelIndex& index, int role) const {
     const HomeRow& row = rows_[static_cast<std::size_t>(index.row())];
     switch (role) {
         case KindRole:
-            return row.kind;
+            return kindName(row.kind);
+        case ServerIndexRole:
+            return row.serverIndex;
         case SubIdRole:
             return row.subId;
         case SubIndexRole:
@@ -94,7 +118,8 @@ QVariant HomeRowsModel::data(const QModelIndex& index, int role) const {
         case RefreshingRole:
             return row.refreshing;
         case PingingRole:
-            return row.pinging;
+            return row.kind == HomeRow::Kind::Server ? row.ping.state() == Ping::State::Measuring
+                                                     : row.pinging;
         case SupportLinkRole:
             return row.supportLink;
         case TelegramRole:
@@ -108,7 +133,9 @@ QVariant HomeRowsModel::data(const QModelIndex& index, int role) const {
         case SubtitleRole:
             return row.subtitle();
         case PingRole:
-            return row.ping;
+            return pingValue(row.ping);
+        case PingFailedRole:
+            return row.ping.failed();
         case SelectedRole:
             return row.selected;
         default:
@@ -137,6 +164,8 @@ QHash<int, QByteArray> HomeRowsModel::roleNames() const {
         {TitleRole, "title"},
         {SubtitleRole, "subtitle"},
         {PingRole, "ping"},
+        {PingFailedRole, "pingFailed"},
+        {ServerIndexRole, "serverIndex"},
         {SelectedRole, "selected"},
     };
 }
@@ -373,7 +402,7 @@ void HomeRowsModel::updateBlocks(std::vector<Block> blocks) {
 
 void HomeRowsModel::forgetHeaders(std::size_t first, std::size_t end) {
     for (std::size_t i = first; i < end; ++i) {
-        if (rows_[i].kind == HomeRow::kHeader) {
+        if (rows_[i].kind == HomeRow::Kind::Header) {
             headers_.remove(rows_[i].subId);
         }
     }
@@ -382,26 +411,27 @@ void HomeRowsModel::forgetHeaders(std::size_t first, std::size_t end) {
 void HomeRowsModel::indexHeaders() {
     headers_.clear();
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].kind == HomeRow::kHeader) {
+        if (rows_[i].kind == HomeRow::Kind::Header) {
             headers_.insert(rows_[i].subId, static_cast<int>(i));
         }
     }
 }
 
-void HomeRowsModel::setPing(const QString& subId, int server, const QVariant& ping) {
+void HomeRowsModel::setPing(const QString& subId, int server, const Ping& ping) {
     const auto header = headers_.constFind(subId);
     if (header == headers_.cend() || server < 0) {
         return;
     }
     const std::size_t at = static_cast<std::size_t>(*header) + 1 + static_cast<std::size_t>(server);
     // A collapsed subscription shows no servers; its rows come with the next update.
-    if (at >= rows_.size() || rows_[at].subId != subId || rows_[at].kind != server ||
+    if (at >= rows_.size() || rows_[at].subId != subId || rows_[at].serverIndex != server ||
         rows_[at].ping == ping) {
         return;
     }
+    HomeRow was = rows_[at];
     rows_[at].ping = ping;
     const QModelIndex changed = index(static_cast<int>(at));
-    emit dataChanged(changed, changed, {PingRole});
+    emit dataChanged(changed, changed, changedRoles(was, rows_[at]));
 }
 
 void HomeRowsModel::remakeTexts() {

@@ -45,7 +45,9 @@ public:
         TitleRole,
         SubtitleRole,
         PingRole,
+        PingFailedRole,
         SelectedRole,
+        ServerIndexRole,
     };
     Q_ENUM(Role)
 
@@ -71,7 +73,7 @@ public:
     // changed); the view is told.
     void remakeTexts();
     // One server's latency: dataChanged on that row's ping role, when it is shown and differs.
-    void setPing(const QString& subId, int server, const QVariant& ping);
+    void setPing(const QString& subId, int server, const Ping& ping);
 
     // Whether the subscription has a header in the list.
     Q_INVOKABLE bool hasSubscription(const QString& subId) const;

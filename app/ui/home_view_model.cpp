@@ -119,9 +119,8 @@ void HomeViewModel::serverPingChanged(const std::string& subId, int index) {
     if (sub == nullptr || index < 0 || static_cast<std::size_t>(index) >= sub->servers.size()) {
         return;
     }
-    const std::optional<std::int64_t>& ping = sub->servers[static_cast<std::size_t>(index)].ping;
     rows_.setPing(QString::fromStdString(subId), index,
-                  ping ? QVariant::fromValue(static_cast<qint64>(*ping)) : QVariant());
+                  sub->servers[static_cast<std::size_t>(index)].ping);
 }
 
 void HomeViewModel::select(const QString& subId, int index) {

@@ -55,11 +55,11 @@ void ServerDetailsViewModel::read() {
     view_ = locked ? Locked : server.json ? JsonView : Fields;
     title_ = QString::fromStdString(serverTitle(server.name));
     subtitle_ = QString::fromStdString(ServerInfo::subtitle(server));
-    pingText_ =
-        !server.ping ? QString()
-        : *server.ping < 0
-            ? QString::fromStdString(zelvan::tr("не отвечает", "no response"))
-            : QString::number(*server.ping) + QString::fromStdString(zelvan::tr(" мс", " ms"));
+    pingText_ = server.ping.failed()
+                    ? QString::fromStdString(zelvan::tr("не отвечает", "no response"))
+                : server.ping.measured() ? QString::number(server.ping.milliseconds()) +
+                                               QString::fromStdString(zelvan::tr(" мс", " ms"))
+                                         : QString();
     fields_.clear();
     link_.clear();
     prettyJson_.clear();

@@ -159,9 +159,11 @@ TEST_F(SubscriptionCommandsTest, ListShowsLabelsLatencyTrafficAndExpiry) {
     sub.total = 10LL << 30;
     sub.expiresAt = DateTime::fromFields({2030, 3, 5, 12, 0, 0, 0, 0}, false);
     sub.servers = {
-        ServerItem("fast", link("fast"), std::nullopt, std::nullopt, 120),
-        ServerItem("dead", "trojan://p@dead.example:443", std::nullopt, std::nullopt, -1),
-        ServerItem("odd", "ss://bm9uZTpwYXNz@odd.example:8388", std::nullopt, std::nullopt, -2),
+        ServerItem("fast", link("fast"), std::nullopt, std::nullopt, Ping::measured(120)),
+        ServerItem("dead", "trojan://p@dead.example:443", std::nullopt, std::nullopt,
+                   Ping::noAnswer()),
+        ServerItem("odd", "ss://bm9uZTpwYXNz@odd.example:8388", std::nullopt, std::nullopt,
+                   Ping::probeError()),
         ServerItem("new", link("new"))};
     store().writeNow("subscriptions", Subscription::encodeList({sub}));
     store().writeNow("selected", "s1|1");

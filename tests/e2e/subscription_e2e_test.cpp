@@ -89,7 +89,7 @@ TEST_F(SubscriptionEndToEnd, AddMeasureAndRestart) {
     const auto pings = [](const AppController& c) {
         std::vector<std::optional<std::int64_t>> values;
         for (const ServerItem& server : c.list().all().front().servers) {
-            values.push_back(server.ping);
+            values.push_back(server.ping.stored());
         }
         return values;
     };

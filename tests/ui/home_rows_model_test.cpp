@@ -107,7 +107,8 @@ std::vector<HomeRow> lettered(const std::string& letters) {
         HomeRow row;
         row.key = QByteArray(1, upper);
         row.subId = QStringLiteral("s");
-        row.kind = static_cast<int>(rows.size());
+        row.kind = HomeRow::Kind::Server;
+        row.serverIndex = static_cast<int>(rows.size());
         row.setTexts(QString(QChar(upper)), {});
         row.selected = letter != upper;
         rows.push_back(std::move(row));
@@ -135,8 +136,14 @@ TEST(HomeRowsModel, UpdatesInPlaceWithTheRolesThatChanged) {
          0,
          0,
          {{0, {M::SelectedRole}}, {1, {M::SelectedRole}}}},
-        {"rows appear", "AD", "ABCDE", 3, 0, 0, {{3, {M::KindRole}}}},
-        {"rows vanish", "ABCDE", "BD", 0, 3, 0, {{0, {M::KindRole}}, {1, {M::KindRole}}}},
+        {"rows appear", "AD", "ABCDE", 3, 0, 0, {{3, {M::ServerIndexRole}}}},
+        {"rows vanish",
+         "ABCDE",
+         "BD",
+         0,
+         3,
+         0,
+         {{0, {M::ServerIndexRole}}, {1, {M::ServerIndexRole}}}},
         {"everything goes", "ABC", "", 0, 3, 0, {}},
         {"a row moves up",
          "ABCD",
@@ -144,15 +151,18 @@ TEST(HomeRowsModel, UpdatesInPlaceWithTheRolesThatChanged) {
          0,
          0,
          1,
-         {{0, {M::KindRole}}, {1, {M::KindRole}}, {2, {M::KindRole}}, {3, {M::KindRole}}}},
-        {"reversed", "ABC", "CBA", 0, 0, 2, {{0, {M::KindRole}}, {2, {M::KindRole}}}},
+         {{0, {M::ServerIndexRole}},
+          {1, {M::ServerIndexRole}},
+          {2, {M::ServerIndexRole}},
+          {3, {M::ServerIndexRole}}}},
+        {"reversed", "ABC", "CBA", 0, 0, 2, {{0, {M::ServerIndexRole}}, {2, {M::ServerIndexRole}}}},
         {"all at once",
          "AbCDE",
          "EXbA",
          1,
          2,
          2,
-         {{0, {M::KindRole}}, {2, {M::KindRole}}, {3, {M::KindRole}}}},
+         {{0, {M::ServerIndexRole}}, {2, {M::ServerIndexRole}}, {3, {M::ServerIndexRole}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,18 +303,18 @@ TEST_F(HomeRowsTest, RowsFollowSubscriptionsCollapseAndEmptyNote) {
     init();
     std::vector<HomeRow> rows = buildHomeRows(*controller_);
     ASSERT_EQ(rows.size(), 5u);  // header, 2 servers, header, note
-    EXPECT_EQ(rows[0].kind, HomeRow::kHeader);
+    EXPECT_EQ(rows[0].kind, HomeRow::Kind::Header);
     EXPECT_EQ(rows[0].info, "expired 02.01.2020 · 1.0 KB · 2 servers");
     EXPECT_TRUE(rows[0].expired);
     EXPECT_LT(rows[0].usage, 0);  // no limit, no bar
     EXPECT_EQ(rows[1].title(), "A");
     EXPECT_TRUE(rows[1].selected);  // nothing stored: the first server of the first subscription
-    EXPECT_EQ(rows[1].ping.toLongLong(), 120);
+    EXPECT_EQ(rows[1].ping, Ping::measured(120));
     EXPECT_EQ(rows[2].title(), "Server");
-    EXPECT_FALSE(rows[2].ping.isValid());
+    EXPECT_EQ(rows[2].ping.state(), Ping::State::NotMeasured);
     EXPECT_EQ(rows[3].info, "0 B / 4.0 KB · 0 servers");
     EXPECT_DOUBLE_EQ(rows[3].usage, 0.0);
-    EXPECT_EQ(rows[4].kind, HomeRow::kNote);
+    EXPECT_EQ(rows[4].kind, HomeRow::Kind::Note);
     // Every row has a key of its own.
     std::vector<QByteArray> keys;
     for (const HomeRow& row : rows) {
@@ -372,17 +382,23 @@ TEST_F(HomeRowsTest, AProbeResultChangesOnlyItsRowsPing) {
     view.titles = view.modelTitles();
     QSignalSpy busy(&home, &HomeViewModel::busyChanged);
 
+    // Each result: its own row, its value and its spinner alone, told as the result comes.
+    std::vector<int> results;
+    QObject::connect(&controller_->latency(), &LatencyScheduler::resultArrived,
+                     [&](const std::string&, int index) {
+                         ASSERT_FALSE(view.changes.empty());
+                         EXPECT_EQ(view.changes.back().row, index + 1);  // after the header
+                         EXPECT_EQ(
+                             view.changes.back().roles,
+                             (QList<int>{HomeRowsModel::PingingRole, HomeRowsModel::PingRole}));
+                         results.push_back(view.changes.back().row);
+                     });
     QCoro::waitFor(controller_->latency().pingAll(std::string("sub1")));
 
-    // Each result: its own row, the ping role alone. Every other change is the run's start or
-    // end, which shows or hides the spinners (and clears the old values).
-    std::vector<int> results;
+    // Every other change is the run's start or end, which shows or hides the spinners (and
+    // clears the old values).
     for (const ViewMirror::Change& change : view.changes) {
-        if (change.roles == QList<int>{HomeRowsModel::PingRole}) {
-            results.push_back(change.row);
-        } else {
-            EXPECT_TRUE(change.roles.contains(HomeRowsModel::PingingRole)) << change.row;
-        }
+        EXPECT_TRUE(change.roles.contains(HomeRowsModel::PingingRole)) << change.row;
     }
     EXPECT_EQ(results, (std::vector<int>{1, 2}));
     EXPECT_EQ(view.inserted + view.removed + view.moved + view.resets, 0);

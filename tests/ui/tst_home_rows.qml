@@ -100,10 +100,10 @@ TestCase {
             ++drawn
             const at = Home.rows.index(i, 0)
             const kind = Home.rows.data(at, HomeRowsModel.KindRole)
-            if (kind === -1) {
+            if (kind === "header") {
                 compare(item.objectName, "subscriptionHeader", "row " + i)
                 compare(item.row.name, Home.rows.data(at, HomeRowsModel.NameRole))
-            } else if (kind === -2) {
+            } else if (kind === "note") {
                 compare(item.objectName, "noteRow", "row " + i)
             } else {
                 compare(item.objectName, "serverRow", "row " + i)
@@ -184,7 +184,7 @@ TestCase {
             verify(reached[i] > reached[i - 1], "row " + reached[i] + " after " + reached[i - 1])
         // Every row but the note of an empty subscription takes the focus.
         for (let row = 0; row < list.count; ++row) {
-            if (Home.rows.data(Home.rows.index(row, 0), HomeRowsModel.KindRole) !== -2)
+            if (Home.rows.data(Home.rows.index(row, 0), HomeRowsModel.KindRole) !== "note")
                 verify(reached.indexOf(row) >= 0, "row " + row + " is reached")
         }
         restoreStore()

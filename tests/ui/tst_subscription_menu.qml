@@ -43,7 +43,7 @@ TestCase {
         let count = 0
         for (let i = 0; i < Home.rows.rowCount(); ++i) {
             const at = Home.rows.index(i, 0)
-            if (Home.rows.data(at, HomeRowsModel.KindRole) >= 0
+            if (Home.rows.data(at, HomeRowsModel.KindRole) === "server"
                     && Home.rows.data(at, HomeRowsModel.SubIdRole) === "collapsed001")
                 ++count
         }

@@ -120,12 +120,14 @@ Subscription subscriptionFromDownload(SubscriptionResult result, std::string id,
 
 void mergeDownload(Subscription& subscription, SubscriptionResult result, std::string url,
                    const DateTime& now) {
-    std::map<std::string, std::optional<std::int64_t>, std::less<>> pings;
+    std::map<std::string, Ping, std::less<>> pings;
     for (const ServerItem& server : subscription.servers) {
-        pings[server.name] = server.ping;
+        if (server.ping.known()) {
+            pings[server.name] = server.ping;
+        }
     }
     for (ServerItem& server : result.servers) {
-        if (!server.ping) {
+        if (!server.ping.known()) {
             if (auto known = pings.find(server.name); known != pings.end()) {
                 server.ping = known->second;
             }

@@ -13,6 +13,18 @@ bool sameServer(const ServerItem& a, const ServerItem& b) {
     return a.name == b.name && a.link == b.link && a.json == b.json;
 }
 
+// Servers a run did not reach are not measured after all.
+void endMeasuring(Subscription* subscription) {
+    if (subscription == nullptr) {
+        return;
+    }
+    for (ServerItem& server : subscription->servers) {
+        if (server.ping.state() == Ping::State::Measuring) {
+            server.ping = Ping();
+        }
+    }
+}
+
 }  // namespace
 
 LatencyScheduler::LatencyScheduler(Access access, std::chrono::milliseconds probeLimit,
@@ -41,7 +53,7 @@ QCoro::Task<> LatencyScheduler::pingAll(std::optional<std::string> subscriptionI
         generations.push_back(++generations_[id]);
         pingingIds_.insert(id);
         for (ServerItem& server : access_.find(id)->servers) {
-            server.ping.reset();
+            server.ping = Ping::measuring();
         }
     }
     emit runsChanged();
@@ -82,6 +94,7 @@ QCoro::Task<> LatencyScheduler::runSubscription(std::string subscriptionId,
     }
     if (generationOf(subscriptionId) == generation) {
         pingingIds_.erase(subscriptionId);
+        endMeasuring(access_.find(subscriptionId));
         emit runsChanged();
     }
 }
@@ -95,7 +108,7 @@ QCoro::Task<> LatencyScheduler::probe(std::string subscriptionId, std::int64_t g
     }
     // A cancelled or superseded run passes its slot on without probing.
     if (generationOf(subscriptionId) == generation) {
-        const std::int64_t value = co_await measure(server);
+        const Ping value = co_await measure(server);
         if (!self) {
             co_return;
         }
@@ -109,18 +122,19 @@ QCoro::Task<> LatencyScheduler::probe(std::string subscriptionId, std::int64_t g
     slots_.release();
 }
 
-QCoro::Task<std::int64_t> LatencyScheduler::measure(ServerItem server) {
+QCoro::Task<Ping> LatencyScheduler::measure(ServerItem server) {
     try {
         VpnEngine* engine = access_.engine();
         if (engine == nullptr) {
-            co_return kError;
+            co_return Ping::probeError();
         }
         const std::optional<std::int64_t> value =
             co_await withinLimit(engine->ping(std::move(server)), probeLimit_);
-        co_return value.value_or(kFailed);
+        // The engine's own failures are -1, as is the time limit passing.
+        co_return value ? Ping::measured(*value) : Ping::noAnswer();
     } catch (...) {
         debugLine("ping: " + errorText(std::current_exception()));
-        co_return kError;
+        co_return Ping::probeError();
     }
 }
 
@@ -136,7 +150,10 @@ void LatencyScheduler::cancelPing(std::optional<std::string> subscriptionId) {
     bool removed = false;
     for (const std::string& id : ids) {
         ++generations_[id];
-        removed = pingingIds_.erase(id) > 0 || removed;
+        if (pingingIds_.erase(id) > 0) {
+            endMeasuring(access_.find(id));
+            removed = true;
+        }
     }
     if (pingingIds_.empty()) {
         if (VpnEngine* engine = access_.engineIfMade()) {

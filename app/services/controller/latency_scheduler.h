@@ -28,9 +28,6 @@ public:
     static constexpr int kSlots = 6;
     // A latency probe that has not answered by then counts as failed.
     static constexpr std::chrono::milliseconds kProbeLimit{7'000};
-    // Latency values that are no measurement.
-    static constexpr std::int64_t kFailed = -1;
-    static constexpr std::int64_t kError = -2;
 
     // What the scheduler reads and changes of the controller's state.
     struct Access {
@@ -60,7 +57,8 @@ public:
     void cancelPing(std::optional<std::string> subscriptionId = std::nullopt);
 
 signals:
-    // A run started or ended: pingingIds changed, and a started run cleared its servers' values.
+    // A run started or ended: pingingIds changed, and its servers are being measured (or no
+    // longer).
     void runsChanged();
     // One probe result: the server at `index` of that subscription has a new value.
     void resultArrived(const std::string& subscriptionId, int index);
@@ -69,8 +67,9 @@ private:
     QCoro::Task<> runSubscription(std::string subscriptionId, std::int64_t generation);
     QCoro::Task<> probe(std::string subscriptionId, std::int64_t generation, std::size_t index,
                         ServerItem server);
-    // The engine's latency for `server`, kFailed past the limit, kError when the probe failed.
-    QCoro::Task<std::int64_t> measure(ServerItem server);
+    // The engine's latency for `server`: no answer past the limit, a probe error when the
+    // probe raised one.
+    QCoro::Task<Ping> measure(ServerItem server);
     std::int64_t generationOf(const std::string& subscriptionId) const;
 
     Access access_;

@@ -132,7 +132,7 @@ Item {
             delegate: DelegateChooser {
                 role: "kind"
                 DelegateChoice {
-                    roleValue: -1
+                    roleValue: "header"
                     SubscriptionHeader {
                         required property var model
                         required property int index
@@ -155,7 +155,7 @@ Item {
                     }
                 }
                 DelegateChoice {
-                    roleValue: -2
+                    roleValue: "note"
                     Label {
                         objectName: "noteRow"
                         x: home.columnX
@@ -170,15 +170,16 @@ Item {
                         bottomPadding: 10
                     }
                 }
-                // Every other kind is a server's index in its subscription.
                 DelegateChoice {
+                    roleValue: "server"
                     ServerTile {
                         required property int index
                         required property string subId
-                        required property int kind
+                        required property int serverIndex
                         required title
                         required subtitle
                         required ping
+                        required pingFailed
                         required pinging
                         required selected
                         required locked
@@ -195,8 +196,8 @@ Item {
                             enabled = true
                             Qt.callLater(tabOrder.update)
                         }
-                        onClicked: Home.select(subId, kind)
-                        onDetailsRequested: home.detailsRequested(subId, kind)
+                        onClicked: Home.select(subId, serverIndex)
+                        onDetailsRequested: home.detailsRequested(subId, serverIndex)
                         Component.onCompleted: Qt.callLater(tabOrder.update)
                         onIndexChanged: Qt.callLater(tabOrder.update)
                     }

@@ -4,14 +4,16 @@ import QtQuick.Controls
 // The server's latency: a spinner while it is being measured, "—" on failure, slow from 300 ms.
 Item {
     id: badge
-    // Milliseconds, negative on failure; undefined when never measured.
+    // Milliseconds when measured; undefined otherwise.
     property var ping
+    property bool failed
     property bool pinging
 
     readonly property bool measured: ping !== undefined && ping !== null
-    readonly property string mode: pinging && !measured ? "busy"
+    readonly property string mode: pinging ? "busy"
+                                 : failed ? "failed"
                                  : !measured ? "none"
-                                 : ping < 0 ? "failed" : ping >= 300 ? "slow" : "good"
+                                 : ping >= 300 ? "slow" : "good"
     readonly property color tone: mode === "failed" ? Brand.bad : mode === "slow" ? Brand.slow : Brand.good
     readonly property color textTone: mode === "failed" ? Brand.badText
                                     : mode === "slow" ? Brand.slowText : Brand.goodText

@@ -9,6 +9,7 @@ AbstractButton {
     property string title
     property string subtitle
     property var ping
+    property bool pingFailed
     property bool pinging
     property bool selected
     property bool connected
@@ -85,6 +86,7 @@ AbstractButton {
         }
         PingBadge {
             ping: tile.ping
+            failed: tile.pingFailed
             pinging: tile.pinging
         }
         IconButton {

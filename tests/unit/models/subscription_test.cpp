@@ -24,9 +24,8 @@ Subscription fullSubscription() {
     sub.download = 2;
     sub.total = 3;
     sub.updatedAt = DateTime::fromEpochSeconds(1764547200);
-    sub.servers = {
-        ServerItem{"a", "vless://x@h:1#a", std::nullopt, "desc", 42},
-        ServerItem{"b", std::nullopt, R"({"outbounds":[]})", std::nullopt, std::nullopt}};
+    sub.servers = {ServerItem{"a", "vless://x@h:1#a", std::nullopt, "desc", Ping::measured(42)},
+                   ServerItem{"b", std::nullopt, R"({"outbounds":[]})", std::nullopt}};
     sub.announce = "hello";
     sub.supportUrl = "https://t.me/support";
     ProviderConfig provider;
@@ -47,8 +46,7 @@ TEST(Subscription, WritesEveryKeyInOrder) {
               R"({"id":"id","url":"","name":"","lockedLink":false,"expiresAt":null,"upload":0,)"
               R"("download":0,"total":0,"updatedAt":null,"servers":[],"announce":null,)"
               R"("supportUrl":null,"provider":null})");
-    EXPECT_EQ(json::compact(
-                  ServerItem{"n", std::nullopt, std::nullopt, std::nullopt, std::nullopt}.toJson()),
+    EXPECT_EQ(json::compact(ServerItem{"n"}.toJson()),
               R"({"name":"n","link":null,"json":null,"description":null,"ping":null})");
     EXPECT_EQ(json::compact(ProviderConfig{}.toJson()),
               R"({"provider":"","name":"","renew_url":null,"support_url":null,"domains":[],)"
@@ -193,7 +191,7 @@ TEST(Subscription, DecodeListReadsAsTheDocumentDoes) {
 TEST(Subscription, DecodeListReadsDamagedTextAsTheDocumentDoes) {
     Subscription local;
     local.id = "local";
-    local.servers = {ServerItem{"é", "ss://a@h:1#%20", std::nullopt, "d\n", -1}};
+    local.servers = {ServerItem{"é", "ss://a@h:1#%20", std::nullopt, "d\n", Ping::noAnswer()}};
     const std::string stored = Subscription::encodeList({fullSubscription(), local});
     // Bytes that matter to JSON, and bytes that break UTF-8.
     const std::string bytes = "\"\\{}[],:-+.0159eEtfnu \t\x01\x7F\x80\xBF\xC3\xED\xF4\xFF";
@@ -298,6 +296,39 @@ TEST(Subscription, SupportLinkPrefersTheSellersAndNeedsPermission) {
     }
 }
 
+TEST(ServerItem, PingsAreStoredAsTheNumbersTheyAlwaysWere) {
+    struct Case {
+        const char* stored;
+        Ping::State state;
+        const char* writtenBack;
+    };
+    const Case cases[] = {
+        {"null", Ping::State::NotMeasured, "null"},
+        {"0", Ping::State::Measured, "0"},
+        {"42", Ping::State::Measured, "42"},
+        {"-1", Ping::State::NoAnswer, "-1"},
+        {"-2", Ping::State::ProbeError, "-2"},
+        // Written by nobody we know: still a failure, never a latency.
+        {"-7", Ping::State::NoAnswer, "-1"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string(R"({"name":"n","ping":)") + c.stored + "}";
+        const ServerItem read = ServerItem::fromJson(Json::parse(text));
+        EXPECT_EQ(read.ping.state(), c.state) << c.stored;
+        EXPECT_EQ(json::compact(read.toJson()["ping"]), c.writtenBack) << c.stored;
+        // The list's own reader agrees with the record's.
+        const std::vector<Subscription> list =
+            Subscription::decodeList(R"([{"id":"s","url":"","servers":[)" + text + "]}]");
+        ASSERT_EQ(list.size(), 1u) << c.stored;
+        EXPECT_EQ(list[0].servers.at(0).ping, read.ping) << c.stored;
+    }
+    // A run under way is not a measurement: it is stored as none.
+    ServerItem measuring{"n"};
+    measuring.ping = Ping::measuring();
+    EXPECT_TRUE(measuring.toJson()["ping"].is_null());
+    EXPECT_EQ(Ping::measured(42).milliseconds(), 42);
+}
+
 TEST(ServerItem, ProtocolComesFromTheLinkScheme) {
     const std::pair<std::optional<std::string>, std::string> cases[] = {
         {"VLESS://id@host:1", "vless"},
@@ -318,6 +349,15 @@ TEST(PushMessage, RequiresAnIntegerId) {
     EXPECT_EQ(message.id, 7);
     EXPECT_EQ(message.openUrl, "https://x");
     EXPECT_FALSE(message.command);
+    const auto commandOf = [](const char* text) {
+        return PushMessage::fromJson(
+                   Json::parse(std::string(R"({"id":1,"command":")") + text + "\"}"))
+            .command;
+    };
+    EXPECT_EQ(commandOf("refresh"), PushCommand::Refresh);
+    // Unknown to this version: still a command, never a message to show.
+    EXPECT_EQ(commandOf("rotate-keys"), PushCommand::Unknown);
+    EXPECT_EQ(commandOf(""), PushCommand::Unknown);
     EXPECT_THROW(PushMessage::fromJson(Json::parse(R"({"title":"t"})")), DecodeError);
     EXPECT_THROW(PushMessage::fromJson(Json::parse(R"({"id":"7"})")), DecodeError);
 }

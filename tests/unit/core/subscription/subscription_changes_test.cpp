@@ -170,22 +170,24 @@ TEST(MergeDownloadTest, MeasuredValuesFollowNamesAndAbsentFieldsKeepTheirValue) 
     sub.name = "Old name";
     sub.expiresAt = DateTime::fromEpochSeconds(1'850'000'000);
     sub.announce = "old news";
-    sub.servers = {ServerItem("Kept", kVless, {}, {}, 40), ServerItem("Twin", kVless, {}, {}, 10),
-                   ServerItem("Twin", kTrojan, {}, {}, 20), ServerItem("Gone", kVless, {}, {}, 5)};
+    sub.servers = {ServerItem("Kept", kVless, {}, {}, Ping::measured(40)),
+                   ServerItem("Twin", kVless, {}, {}, Ping::measured(10)),
+                   ServerItem("Twin", kTrojan, {}, {}, Ping::measured(20)),
+                   ServerItem("Gone", kVless, {}, {}, Ping::measured(5))};
 
     SubscriptionResult next = download({
         ServerItem("New", kTrojan),
         ServerItem("Kept", kTrojan),
         ServerItem("Twin", kVless),
         // A value the download brings itself stays.
-        ServerItem("Kept", kVless, {}, {}, 99),
+        ServerItem("Kept", kVless, {}, {}, Ping::measured(99)),
     });
     next.upload = 7;
     mergeDownload(sub, next, "https://new.example/s", kNow);
 
     std::vector<std::optional<std::int64_t>> pings;
     for (const ServerItem& server : sub.servers) {
-        pings.push_back(server.ping);
+        pings.push_back(server.ping.stored());
     }
     EXPECT_EQ(pings, (std::vector<std::optional<std::int64_t>>{std::nullopt, 40, 20, 99}));
     EXPECT_EQ(sub.url, "https://new.example/s");

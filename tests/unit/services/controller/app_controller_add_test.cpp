@@ -175,7 +175,7 @@ TEST_F(AddTest, SubscriptionUrlIsDownloadedSelectedAndMeasured) {
     // The new subscription is measured and the values are stored at the end.
     ASSERT_TRUE(waitFor([&] { return !app.latency().pinging() && engine->probed.size() == 2; }));
     EXPECT_EQ(engine->probed, (std::vector<std::string>{"Alpha", "Beta"}));
-    EXPECT_EQ(storedSubs().at(1).servers.at(1).ping, 50);
+    EXPECT_EQ(storedSubs().at(1).servers.at(1).ping, Ping::measured(50));
     EXPECT_EQ(storedValue("selected"), sub.id + "|0");
     EXPECT_EQ(storedValue("onboarded"), "1");
 }

@@ -33,7 +33,7 @@ protected:
     std::vector<std::optional<std::int64_t>> pings(const std::string& id) const {
         std::vector<std::optional<std::int64_t>> result;
         for (const ServerItem& server : sub(id).servers) {
-            result.push_back(server.ping);
+            result.push_back(server.ping.stored());
         }
         return result;
     }
@@ -53,10 +53,10 @@ using Pings = std::vector<std::optional<std::int64_t>>;
 TEST_F(RefreshTest, RefreshCarriesPingsOverAndKeepsTheSelectionByName) {
     serve("/s", {"A", "B", "C"});
     Subscription before = subscription("s", server.url("/s"), {"A", "B", "C", "B"});
-    before.servers[0].ping = 10;
-    before.servers[1].ping = 20;
-    before.servers[2].ping = 30;
-    before.servers[3].ping = -1;  // a later server of the same name wins
+    before.servers[0].ping = Ping::measured(10);
+    before.servers[1].ping = Ping::measured(20);
+    before.servers[2].ping = Ping::measured(30);
+    before.servers[3].ping = Ping::noAnswer();  // a later server of the same name wins
     storedSubs({before});
     stored("selected", "s|2");
     AppController& app = start();
@@ -72,7 +72,7 @@ TEST_F(RefreshTest, RefreshCarriesPingsOverAndKeepsTheSelectionByName) {
     EXPECT_EQ(sub("s").name, "Renamed");
     EXPECT_EQ(sub("s").upload, 1);
     EXPECT_EQ(sub("s").total, 9);
-    EXPECT_EQ(storedSubs().at(0).servers.at(0).ping, 30);
+    EXPECT_EQ(storedSubs().at(0).servers.at(0).ping, Ping::measured(30));
     EXPECT_EQ(storedValue("selected"), "s|0");
 
     // The selected name is gone: the selection moves to the first server. A missing title
@@ -371,7 +371,8 @@ TEST_F(RefreshTest, CancellingAllRunsMidway) {
     EXPECT_EQ(engine->cancelledPings, 1);
     // The released probes answer -1, which is no longer wanted; the waiting one never probes.
     // The run still ends and stores what it measured.
-    ASSERT_TRUE(waitFor([&] { return storedSubs().at(0).servers.at(0).ping == 10; }));
+    ASSERT_TRUE(
+        waitFor([&] { return storedSubs().at(0).servers.at(0).ping == Ping::measured(10); }));
     EXPECT_EQ(engine->probed.size(), 7u);
     Pings expected(8, std::nullopt);
     expected[0] = 10;
@@ -431,7 +432,7 @@ TEST_F(RefreshTest, RefreshingAMeasuredSubscriptionMeasuresItAgain) {
     ASSERT_TRUE(waitFor([&] { return engine->probed.size() == 5 && !app.latency().pinging(); }));
     EXPECT_EQ(engine->probed, (std::vector<std::string>{"old0", "old1", "old2", "new0", "new1"}));
     EXPECT_EQ(pings("s"), (Pings{30, 30}));
-    EXPECT_EQ(storedSubs().at(0).servers.at(1).ping, 30);
+    EXPECT_EQ(storedSubs().at(0).servers.at(1).ping, Ping::measured(30));
 }
 
 TEST_F(RefreshTest, ControllerMayGoWhileProbesWait) {
@@ -457,7 +458,7 @@ TEST_F(RefreshTest, WithoutAnEngineNothingIsMeasured) {
     runTask(app.init());
     runTask(app.latency().pingAll());
     EXPECT_FALSE(app.hasEngine());
-    EXPECT_EQ(app.list().all()[0].servers[0].ping, std::nullopt);
+    EXPECT_EQ(app.list().all()[0].servers[0].ping, Ping());
 }
 
 // --- view state

@@ -32,8 +32,8 @@ std::string subscriptionsText(const std::vector<std::pair<std::string, int>>& su
         sub.name = "Sub " + id;
         sub.expiresAt = expiresAt;
         for (int i = 0; i < servers; ++i) {
-            sub.servers.push_back(ServerItem{i == 1 ? "" : id + std::to_string(i), "vless://u@h:1",
-                                             std::nullopt, std::nullopt, std::nullopt});
+            sub.servers.push_back(
+                ServerItem{i == 1 ? "" : id + std::to_string(i), "vless://u@h:1"});
         }
         list.push_back(std::move(sub));
     }
