@@ -12,6 +12,7 @@
 #include "core/provider/platform_answer.h"
 #include "core/provider/platform_crypto.h"
 #include "models/decode_error.h"
+#include "services/net/capped_body.h"
 #include "services/net/http_failure.h"
 #include "services/net/reply_time_limit.h"
 #include "services/store/store_keys.h"
@@ -259,10 +260,18 @@ QCoro::Task<PlatformApi::Answer> PlatformApi::exchange(QByteArray method, std::s
         [](QNetworkReply* done) { done->deleteLater(); });
     QNetworkReply* raw = reply.get();
     const ReplyTimeLimit timeLimit(*raw, limit);
+    CappedBody answerBody(*raw, kMaxAnswerBytes);
     inFlight_.insert(raw);
     co_await raw;
     inFlight_.erase(raw);
+    QByteArray taken = answerBody.take();
 
+    if (answerBody.tooLarge()) {
+        const std::string size = std::to_string(kMaxAnswerBytes / (1024 * 1024));
+        throw ApiException(
+            tr("Ответ платформы больше " + size + " МБ — он не прочитан",
+               "The platform's answer is larger than " + size + " MB and was not read"));
+    }
     if (timeLimit.reached()) {
         throw HttpTimeoutError("Request timed out after " + std::to_string(limit.count()) + " ms");
     }
@@ -270,7 +279,7 @@ QCoro::Task<PlatformApi::Answer> PlatformApi::exchange(QByteArray method, std::s
     if (!status.isValid() || !isStatusError(reply->error())) {
         throwTransportError(*reply);
     }
-    co_return Answer{status.toInt(), reply->readAll()};
+    co_return Answer{status.toInt(), std::move(taken)};
 }
 
 }  // namespace zelvan

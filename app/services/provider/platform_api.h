@@ -27,6 +27,8 @@ public:
     // How long the platform is asked to hold a long poll, and when the client gives up on it.
     static constexpr int kLongPollHoldSeconds = 50;
     static constexpr std::chrono::milliseconds kLongPollLimit{70'000};
+    // The largest answer read: metadata, a sealed link and a push list are a few kilobytes.
+    static constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
 
     struct Options {
         // HTTPS origins without a trailing slash, tried in order.

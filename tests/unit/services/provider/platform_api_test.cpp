@@ -4,8 +4,10 @@
 
 #include <QNetworkProxy>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/errors.h"
 #include "core/lang.h"
@@ -222,6 +224,48 @@ TEST_F(PlatformApiTest, PushListsAreReadStrictly) {
     EXPECT_FALSE(runTask(client.waitPush(0)));
     server.longPoll = PlatformTestServer::LongPoll::NotFound;
     EXPECT_FALSE(runTask(client.waitPush(0)));
+}
+
+TEST_F(PlatformApiTest, AnAnswerOverTheCapEndsThereWithAMessage) {
+    using Call = std::function<QCoro::Task<>(PlatformApi&)>;
+    struct Case {
+        const char* path;
+        Call call;
+    };
+    const Case calls[] = {
+        {"/app/v1/devices/register",
+         [](PlatformApi& c) -> QCoro::Task<> { co_await c.sync("shop.example", std::nullopt); }},
+        {"/app/v1/sync",
+         [](PlatformApi& c) -> QCoro::Task<> { co_await c.sync("shop.example", std::nullopt); }},
+        {"/app/v1/links/activate",
+         [](PlatformApi& c) -> QCoro::Task<> { co_await c.activateLink("ABC"); }},
+        {"/app/v1/push", [](PlatformApi& c) -> QCoro::Task<> { co_await c.pullPush(0, true); }},
+        {"/app/v1/push/wait", [](PlatformApi& c) -> QCoro::Task<> { co_await c.waitPush(0); }},
+    };
+    // A body that never ends, and one that declares a length over the cap before it is sent.
+    HttpResponse endless = HttpResponse::ok(std::string(64 * 1024, '['));
+    endless.endless = true;
+    HttpResponse declared = HttpResponse::ok(std::string(16, ' '));
+    declared.headers = {{"Content-Length", std::to_string(PlatformApi::kMaxAnswerBytes + 1)}};
+    declared.stallAfter = 200;
+    const std::pair<const char*, HttpResponse> answers[] = {{"endless", endless},
+                                                            {"declared", declared}};
+    for (const auto& [kind, answer] : answers) {
+        for (const Case& c : calls) {
+            SCOPED_TRACE(std::string(kind) + " " + c.path);
+            server.scripted = [&](const HttpRequest& request) -> std::optional<HttpResponse> {
+                if (request.target.substr(0, request.target.find('?')) != c.path) {
+                    return std::nullopt;
+                }
+                return answer;
+            };
+            // The platform forgets the device each time, so every call registers again.
+            server.revokeTokens();
+            PlatformApi& client = api();
+            EXPECT_EQ(failure(c.call(client)),
+                      "The platform's answer is larger than 1 MB and was not read");
+        }
+    }
 }
 
 TEST_F(PlatformApiTest, BasesAreTriedInOrderAndNetworkFailuresSaySo) {
