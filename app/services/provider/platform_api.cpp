@@ -1,10 +1,14 @@
 #include "services/provider/platform_api.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QHostAddress>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <utility>
 
 #include "build_config.h"
 #include "core/errors.h"
@@ -50,6 +54,30 @@ std::string requiredText(const Json& object, std::string_view key, const std::st
     return value->get<std::string>();
 }
 
+// Whether `host` names this machine or a private network: loopback, private, shared, link-local
+// and unique-local addresses, "localhost" and its subdomains, and the unspecified address.
+bool isLocalHost(const QString& host) {
+    const QString name = host.toLower();
+    if (name == "localhost" || name.endsWith(".localhost")) {
+        return true;
+    }
+    const QHostAddress address(name);
+    if (address.isNull()) {
+        return false;  // a name, not an address
+    }
+    const std::pair<const char*, int> ranges[] = {{"0.0.0.0", 8},
+                                                  {"10.0.0.0", 8},
+                                                  {"100.64.0.0", 10},
+                                                  {"172.16.0.0", 12},
+                                                  {"192.168.0.0", 16}};
+    return address.isLoopback() || address.isLinkLocal() || address.isSiteLocal() ||
+           address.isUniqueLocalUnicast() || address == QHostAddress::AnyIPv6 ||
+           std::any_of(std::begin(ranges), std::end(ranges), [&address](const auto& range) {
+               return address.isInSubnet(QHostAddress(QString::fromLatin1(range.first)),
+                                         range.second);
+           });
+}
+
 std::string unreadableAnswer() {
     return tr("Ответ платформы не читается", "The platform's answer cannot be read");
 }
@@ -72,6 +100,16 @@ PlatformApi::~PlatformApi() {
     for (QNetworkReply* reply : running) {
         reply->abort();
     }
+}
+
+bool PlatformApi::isPlatformOrigin(const QUrl& url) const {
+    return std::any_of(options_.baseUrls.begin(), options_.baseUrls.end(),
+                       [&url](const std::string& base) {
+                           const QUrl origin(QString::fromStdString(base));
+                           return origin.scheme() == url.scheme() &&
+                                  origin.host().compare(url.host(), Qt::CaseInsensitive) == 0 &&
+                                  origin.port(443) == url.port(url.scheme() == "https" ? 443 : 80);
+                       });
 }
 
 QCoro::Task<> PlatformApi::init() {
@@ -137,10 +175,12 @@ QCoro::Task<std::string> PlatformApi::activateLink(std::string code) {
     const Json opened = crypto_.openSealed(sealed);
     std::string url = requiredText(opened, "sub_url", unreadableAnswer());
     // The box is sealed with the device's public key alone, so anybody who knows it can make one:
-    // what it holds may only ever be a web address to download.
+    // what it holds may only ever be a web address to download, and not one on this machine or
+    // its network (where the device's headers would reach whatever listens), unless it is the
+    // platform's own.
     const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
     if (!parsed.isValid() || (parsed.scheme() != "https" && parsed.scheme() != "http") ||
-        parsed.host().isEmpty()) {
+        parsed.host().isEmpty() || (isLocalHost(parsed.host()) && !isPlatformOrigin(parsed))) {
         throw ApiException(tr("Ссылка продавца ведёт не на подписку",
                               "The seller's link does not lead to a subscription"));
     }

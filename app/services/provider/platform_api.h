@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QUrl>
 #include <chrono>
 #include <optional>
 #include <set>
@@ -75,6 +76,8 @@ private:
     QCoro::Task<Answer> exchange(QByteArray method, std::string url, QByteArray body, bool auth,
                                  std::chrono::milliseconds limit);
     QCoro::Task<> registerDevice();
+    // Whether `url` is at one of the platform's own base URLs (scheme, host and port).
+    bool isPlatformOrigin(const QUrl& url) const;
 
     SecureStore& store_;
     CryptoService& crypto_;

@@ -174,13 +174,28 @@ TEST_F(PlatformApiTest, ErrorAnswersGiveTheirDetailOrTheStatus) {
 
 TEST_F(PlatformApiTest, ALockedLinkOpensToItsSubscriptionUrl) {
     server.addLink("ABC", "https://sub.example/s/1");
-    server.addLink("LOCAL", "file:///etc/passwd");
+    server.addLink("OWN", server.url("/s/2"));
     PlatformApi& client = api();
     EXPECT_EQ(runTask(client.activateLink("ABC")), "https://sub.example/s/1");
     EXPECT_EQ(Json::parse(server.requests().back().body), (Json{{"code", "ABC"}}));
-    // Only a web address is ever downloaded, whoever sealed the box.
-    EXPECT_EQ(failure(client.activateLink("LOCAL")),
-              "The seller's link does not lead to a subscription");
+    EXPECT_EQ(runTask(client.activateLink("OWN")), server.url("/s/2"));
+    // Only a web address away from this machine and its network is ever downloaded, whoever
+    // sealed the box; the platform's own origin excepted.
+    const std::string refused[] = {
+        "file:///etc/passwd",      "http://127.0.0.1:22/",
+        "https://127.0.0.1:1/s/2", "http://localhost:8080/",
+        "http://admin.localhost/", "http://[::1]:22/",
+        "http://0.0.0.0:22/",      "http://10.1.2.3/",
+        "http://172.20.0.1/",      "http://192.168.1.1/",
+        "http://100.64.0.1/",      "http://169.254.169.254/latest/meta-data/",
+        "http://[fd00::1]/",       "http://[fe80::1]/",
+    };
+    for (const std::string& url : refused) {
+        server.addLink("LOCAL", url);
+        EXPECT_EQ(failure(client.activateLink("LOCAL")),
+                  "The seller's link does not lead to a subscription")
+            << url;
+    }
 }
 
 TEST_F(PlatformApiTest, PushListsAreReadStrictly) {
