@@ -2,6 +2,7 @@
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <algorithm>
 
 namespace zelvan {
@@ -40,11 +41,18 @@ CappedBody::CappedBody(QNetworkReply& reply, qint64 limit) : reply_(reply), limi
                      [state = state_, limit, raw = &reply] {
                          takeAvailable(*raw, limit, state->body, state->tooLarge);
                      });
-    // Qt may report a failure of the answer itself (a compressed body that unpacks to far more
-    // than was sent, a head too large) and then never finish the reply: it is ended at once,
-    // keeping that first failure.
+    // Qt may report a failure of an answer whose head was good (a compressed body that unpacks
+    // to far more than was sent) and then never finish the reply: it is ended, keeping that first
+    // failure. An error status comes with its answer, which finishes as usual.
     QObject::connect(&reply, &QNetworkReply::errorOccurred, &reply, [raw = &reply] {
-        QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 200 && status < 300) {
+            QTimer::singleShot(0, raw, [raw] {
+                if (!raw->isFinished()) {
+                    raw->abort();
+                }
+            });
+        }
     });
     reply.setReadBufferSize(std::min(kReadAhead, limit + 1));
 }
