@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "platform/desktop_session.h"
+#include "platform/owner_peer.h"
 
 namespace zelvan::host {
 namespace {
@@ -58,7 +59,9 @@ bool SingleInstance::sendTo(const QStringList& links) {
     desktop::letRunningCopyComeForward();
     QLocalSocket socket;
     socket.connectToServer(socketPath_);
-    if (!socket.waitForConnected(kConnectWaitMs)) {
+    // Links may carry a subscription's token: never to another user's program.
+    if (!socket.waitForConnected(kConnectWaitMs) ||
+        !ownerPeerIsThisUser(static_cast<std::intptr_t>(socket.socketDescriptor()))) {
         return false;
     }
     QByteArray message;
@@ -78,7 +81,8 @@ bool SingleInstance::sendTo(const QStringList& links) {
 bool SingleInstance::socketAnswers() const {
     QLocalSocket socket;
     socket.connectToServer(socketPath_);
-    const bool answers = socket.waitForConnected(kConnectWaitMs);
+    const bool answers = socket.waitForConnected(kConnectWaitMs) &&
+                         ownerPeerIsThisUser(static_cast<std::intptr_t>(socket.socketDescriptor()));
     socket.abort();
     return answers;
 }

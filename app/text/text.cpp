@@ -174,7 +174,12 @@ std::string printable(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (char32_t c : codePoints(bytes)) {
-        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+        // The bidirectional controls reorder what follows them: a name could show "txt.exe"
+        // as "exe.txt" or turn a line around.
+        const bool bidi = c == 0x061C || c == 0x200E || c == 0x200F ||
+                          (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+        const bool control =
+            c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || bidi;
         appendUtf8(out, control ? U'\uFFFD' : c);
     }
     return out;

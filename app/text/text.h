@@ -26,8 +26,8 @@ std::string toUpper(std::string_view s);
 // Bytes to UTF-8 text, each malformed sequence replaced by U+FFFD.
 std::string decodeUtf8(std::string_view bytes);
 // Text safe to print on a terminal or write as one log line: malformed UTF-8, C0 and C1 control
-// characters (line breaks and escapes included) and the Unicode line and paragraph separators
-// become U+FFFD.
+// characters (line breaks and escapes included), the Unicode line and paragraph separators and
+// the bidirectional controls become U+FFFD.
 std::string printable(std::string_view bytes);
 // Bytes to UTF-8 text, or absent when the bytes are not valid UTF-8.
 std::optional<std::string> decodeUtf8Strict(std::string_view bytes);

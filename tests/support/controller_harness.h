@@ -134,7 +134,8 @@ protected:
         options.refreshInterval = refreshInterval;
         options.probeLimit = probeLimit;
         options.pushPolling = pushPolling;
-        options.pushTiming = {pushPollInterval, pushRetryStep, pushRetryStep * 3};
+        // Rounds follow each other at once: the poller's own test covers their spacing.
+        options.pushTiming = {pushPollInterval, pushRetryStep, pushRetryStep * 3, 0ms};
         options.notificationServiceFactory = [this] {
             auto made = std::make_unique<FakeNotificationService>();
             notifier = made.get();

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QSslServer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
@@ -139,12 +140,18 @@ void stream(QTcpSocket* socket, const std::string& piece) {
     char size[32];
     std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
     chunk = size + chunk + "\r\n";
-    auto refill = [socket, chunk] {
-        while (socket->bytesToWrite() < kLowWater) {
+    // Over TLS the bytes wait encrypted, and bytesToWrite() alone would never rise.
+    auto* tls = qobject_cast<QSslSocket*>(socket);
+    auto refill = [socket, tls, chunk] {
+        while (socket->bytesToWrite() + (tls != nullptr ? tls->encryptedBytesToWrite() : 0) <
+               kLowWater) {
             socket->write(chunk.data(), static_cast<qint64>(chunk.size()));
         }
     };
     QObject::connect(socket, &QTcpSocket::bytesWritten, socket, refill);
+    if (tls != nullptr) {
+        QObject::connect(tls, &QSslSocket::encryptedBytesWritten, socket, refill);
+    }
     refill();
 }
 

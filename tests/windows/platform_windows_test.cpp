@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "platform/device_info.h"
 #include "platform/device_info_windows.h"
+#include "platform/owner_peer.h"
 #include "platform/store_files.h"
 #include "platform/system_folder_windows.h"
 #include "platform/url_schemes_windows.h"
@@ -307,6 +308,25 @@ TEST(SessionMutex, ASecondCopyFindsTheFirstAndBringsItsWindowForward) {
     start(second, besideThisTest(ZELVAN_SESSION_DRIVER), L"second");
     EXPECT_EQ(second.waitForExit(10'000), 0u);
     EXPECT_EQ(first.waitForExit(15'000), 0u);  // 0: its hidden window was shown
+}
+
+// Both ends of the owner's pipe see a process of the same user at the other end.
+TEST(OwnerPeer, BothEndsOfAPipeOfTheUserSeeTheUser) {
+    const std::wstring name =
+        L"\\\\.\\pipe\\zelvan-peer-test-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE server =
+        CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX,
+                         PIPE_TYPE_BYTE | PIPE_REJECT_REMOTE_CLIENTS, 1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    HANDLE client = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(client, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(ownerPeerIsThisUser(reinterpret_cast<std::intptr_t>(server)));
+    EXPECT_TRUE(ownerPeerIsThisUser(reinterpret_cast<std::intptr_t>(client)));
+    CloseHandle(client);
+    CloseHandle(server);
+    // Not a pipe: nobody can be told apart.
+    EXPECT_FALSE(ownerPeerIsThisUser(reinterpret_cast<std::intptr_t>(GetCurrentProcess())));
 }
 
 }  // namespace

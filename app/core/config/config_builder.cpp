@@ -1,6 +1,8 @@
 #include "core/config/config_builder.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,6 +20,9 @@ constexpr std::string_view kProxy = "proxy";
 constexpr std::string_view kDirect = "direct";
 constexpr std::string_view kBlock = "block";
 constexpr std::string_view kFragment = "fragment";
+// The outbounds that take the user's rules in a seller's configuration (see applySettings).
+constexpr std::string_view kOwnDirect = "zelvan-direct";
+constexpr std::string_view kOwnBlock = "zelvan-block";
 
 [[noreturn]] void fail(const std::string& message) {
     throw ConfigError(message);
@@ -93,12 +98,34 @@ Json domainRule(const std::vector<std::string>& domains, std::string_view tag) {
     return Json{{"type", "field"}, {"domain", domains}, {"outboundTag", tag}};
 }
 
-Json directOutbound() {
-    return Json{{"tag", kDirect}, {"protocol", "freedom"}, {"settings", Json::object()}};
+Json directOutbound(std::string_view tag = kDirect) {
+    return Json{{"tag", tag}, {"protocol", "freedom"}, {"settings", Json::object()}};
 }
 
-Json blockOutbound() {
-    return Json{{"tag", kBlock}, {"protocol", "blackhole"}, {"settings", Json::object()}};
+Json blockOutbound(std::string_view tag = kBlock) {
+    return Json{{"tag", tag}, {"protocol", "blackhole"}, {"settings", Json::object()}};
+}
+
+// `base`, or `base` with the first number from 2 up that makes it a tag no outbound has.
+std::string unclaimedTag(const Json& outbounds, std::string_view base) {
+    std::string tag(base);
+    for (int n = 2; std::any_of(outbounds.begin(), outbounds.end(),
+                                [&tag](const Json& outbound) { return hasTag(outbound, tag); });
+         ++n) {
+        tag = std::string(base) + "-" + std::to_string(n);
+    }
+    return tag;
+}
+
+// Whether `tag` is `base` or `base` with a number added by unclaimedTag.
+bool isTagOf(std::string_view tag, std::string_view base) {
+    if (!tag.starts_with(base)) {
+        return false;
+    }
+    const std::string_view rest = tag.substr(base.size());
+    return rest.empty() ||
+           (rest.size() > 1 && rest[0] == '-' &&
+            std::all_of(rest.begin() + 1, rest.end(), [](char c) { return c >= '0' && c <= '9'; }));
 }
 
 Json fragmentOutbound(const AppSettings& settings) {
@@ -301,6 +328,16 @@ void dropForeignEntryPoints(Json& config, std::initializer_list<std::string_view
         kept.push_back(std::move(rule));
     }
     *rules = std::move(kept);
+}
+
+// A probe runs one exchange through the first outbound. What else a seller's configuration may
+// start goes: a metrics server (with debugging pages, on any address it names), observers that
+// send their own traffic through the outbounds, a fake DNS pool, counters and their policy.
+void dropProbeServices(Json& config) {
+    for (const char* key :
+         {"metrics", "observatory", "burstObservatory", "fakedns", "stats", "policy"}) {
+        config.erase(key);
+    }
 }
 
 }  // namespace
@@ -527,6 +564,11 @@ std::string ConfigBuilder::proxyTag(Json& config) {
     return std::string(kProxy);
 }
 
+bool ConfigBuilder::bypassesTunnel(std::string_view tag) {
+    return tag == kDirect || tag == kBlock || tag == "blackhole" || isTagOf(tag, kOwnDirect) ||
+           isTagOf(tag, kOwnBlock);
+}
+
 void ConfigBuilder::ensureDirectOutbound(Json& config) {
     requireObject(config);
     Json* outbounds = outboundList(config);
@@ -622,27 +664,46 @@ void ConfigBuilder::applySettings(Json& config, const ServerItem& server,
     if (!routing) {
         return;
     }
+    // A JSON server's configuration is the seller's: an outbound of its own tagged "direct" or
+    // "block" (a freedom with a redirect, or a proxy) would receive what the user sends direct or
+    // blocks. There the user's rules go to outbounds of ours, under tags it has not taken. A
+    // link's outbounds are all ours.
+    const bool sellers = server.json.has_value();
+    std::optional<std::string> directTag;
+    const auto direct = [&]() -> std::string {
+        if (!directTag) {
+            if (sellers) {
+                Json& list = config["outbounds"];
+                directTag = unclaimedTag(list, kOwnDirect);
+                list.push_back(directOutbound(*directTag));
+            } else {
+                ensureDirectOutbound(config);
+                directTag = kDirect;
+            }
+        }
+        return *directTag;
+    };
     Json rules = Json::array();
     if (const auto domains = AppSettings::domainRules(settings.proxyDomains); !domains.empty()) {
         rules.push_back(domainRule(domains, tag));
     }
     if (const auto domains = AppSettings::domainRules(settings.directDomains); !domains.empty()) {
-        ensureDirectOutbound(config);
-        rules.push_back(domainRule(domains, kDirect));
+        rules.push_back(domainRule(domains, direct()));
     }
     if (settings.directTm) {
-        ensureDirectOutbound(config);
-        rules.push_back(domainRule({"domain:tm"}, kDirect));
+        rules.push_back(domainRule({"domain:tm"}, direct()));
     }
     if (settings.blockAds) {
         Json& list = config["outbounds"];
-        const bool found = std::any_of(list.begin(), list.end(), [](const Json& outbound) {
-            return hasTag(outbound, kBlock);
-        });
-        if (!found) {
+        std::string blockTag(kBlock);
+        if (sellers) {
+            blockTag = unclaimedTag(list, kOwnBlock);
+            list.push_back(blockOutbound(blockTag));
+        } else if (std::none_of(list.begin(), list.end(),
+                                [](const Json& outbound) { return hasTag(outbound, kBlock); })) {
             list.push_back(blockOutbound());
         }
-        rules.push_back(domainRule({"geosite:category-ads-all"}, kBlock));
+        rules.push_back(domainRule({"geosite:category-ads-all"}, blockTag));
     }
     if (!rules.empty()) {
         Json& live = routingRules(config);
@@ -706,6 +767,7 @@ std::string ConfigBuilder::forProbe(const ServerItem& server, int port,
                                            {"port", port},
                                            {"settings", Json::object()}}});
     dropForeignEntryPoints(config, {"probe"});
+    dropProbeServices(config);
     config["routing"] = Json{{"rules", Json::array()}};
     config["log"] = Json{{"loglevel", "info"}, {"access", "none"}};
     return json::compact(config);

@@ -42,6 +42,10 @@ public:
     // Makes sure an outbound tagged "direct" exists. Throws ConfigError.
     static void ensureDirectOutbound(Json& config);
 
+    // Whether the outbound tagged `tag` carries no tunnel traffic: "direct", "block",
+    // "blackhole", and the outbounds this builder adds for the user's rules.
+    static bool bypassesTunnel(std::string_view tag);
+
     // The first outbound's tag; gives it the tag "proxy" when it has none. Throws ConfigError.
     static std::string proxyTag(Json& config);
 
@@ -54,7 +58,7 @@ public:
                                      const AppSettings& settings);
 
     // The compact probe configuration: one HTTP proxy listener on `port`, everything through the
-    // first outbound.
+    // first outbound, and nothing else of the server's that listens or runs beside it.
     static std::string forProbe(const ServerItem& server, int port, const AppSettings& settings);
 
 private:

@@ -10,11 +10,11 @@ namespace zelvan {
 namespace {
 
 // Every key whose value is a credential. "pass" is the password of a SOCKS account; a
-// transport's "path" often carries the seller's access token; mKCP's seed is its password, kept
-// under "seed" or as the "value" of its mask.
-constexpr std::array<std::string_view, 12> kSecretKeys = {
-    "id",           "password",  "auth", "publicKey", "shortId", "privateKey",
-    "preSharedKey", "secretKey", "pass", "path",      "seed",    "value",
+// transport's "path" (gRPC's "serviceName") often carries the seller's access token; mKCP's seed
+// is its password, kept under "seed" or as the "value" of its mask.
+constexpr std::array<std::string_view, 13> kSecretKeys = {
+    "id",        "password", "auth", "publicKey", "shortId", "privateKey",  "preSharedKey",
+    "secretKey", "pass",     "path", "seed",      "value",   "serviceName",
 };
 
 // Shorter values are left in lines: "/" or an empty short id would mask ordinary text.

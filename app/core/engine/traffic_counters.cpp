@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/config/config_builder.h"
 #include "text/json_util.h"
 
 namespace zelvan {
@@ -50,7 +51,7 @@ void sumOutboundTraffic(std::string_view body, std::int64_t& up, std::int64_t& d
         return;
     }
     for (const auto& [tag, entry] : outbound->items()) {
-        if (tag == "direct" || tag == "block" || tag == "blackhole") {
+        if (ConfigBuilder::bypassesTunnel(tag)) {
             continue;
         }
         if (!entry.is_object()) {

@@ -1,10 +1,14 @@
 #include "services/provider/platform_api.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QHostAddress>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <utility>
 
 #include "build_config.h"
 #include "core/errors.h"
@@ -12,6 +16,7 @@
 #include "core/provider/platform_answer.h"
 #include "core/provider/platform_crypto.h"
 #include "models/decode_error.h"
+#include "services/net/capped_body.h"
 #include "services/net/http_failure.h"
 #include "services/net/reply_time_limit.h"
 #include "services/store/store_keys.h"
@@ -49,6 +54,30 @@ std::string requiredText(const Json& object, std::string_view key, const std::st
     return value->get<std::string>();
 }
 
+// Whether `host` names this machine or a private network: loopback, private, shared, link-local
+// and unique-local addresses, "localhost" and its subdomains, and the unspecified address.
+bool isLocalHost(const QString& host) {
+    const QString name = host.toLower();
+    if (name == "localhost" || name.endsWith(".localhost")) {
+        return true;
+    }
+    const QHostAddress address(name);
+    if (address.isNull()) {
+        return false;  // a name, not an address
+    }
+    const std::pair<const char*, int> ranges[] = {{"0.0.0.0", 8},
+                                                  {"10.0.0.0", 8},
+                                                  {"100.64.0.0", 10},
+                                                  {"172.16.0.0", 12},
+                                                  {"192.168.0.0", 16}};
+    return address.isLoopback() || address.isLinkLocal() || address.isSiteLocal() ||
+           address.isUniqueLocalUnicast() || address == QHostAddress::AnyIPv6 ||
+           std::any_of(std::begin(ranges), std::end(ranges), [&address](const auto& range) {
+               return address.isInSubnet(QHostAddress(QString::fromLatin1(range.first)),
+                                         range.second);
+           });
+}
+
 std::string unreadableAnswer() {
     return tr("Ответ платформы не читается", "The platform's answer cannot be read");
 }
@@ -71,6 +100,16 @@ PlatformApi::~PlatformApi() {
     for (QNetworkReply* reply : running) {
         reply->abort();
     }
+}
+
+bool PlatformApi::isPlatformOrigin(const QUrl& url) const {
+    return std::any_of(options_.baseUrls.begin(), options_.baseUrls.end(),
+                       [&url](const std::string& base) {
+                           const QUrl origin(QString::fromStdString(base));
+                           return origin.scheme() == url.scheme() &&
+                                  origin.host().compare(url.host(), Qt::CaseInsensitive) == 0 &&
+                                  origin.port(443) == url.port(url.scheme() == "https" ? 443 : 80);
+                       });
 }
 
 QCoro::Task<> PlatformApi::init() {
@@ -136,10 +175,12 @@ QCoro::Task<std::string> PlatformApi::activateLink(std::string code) {
     const Json opened = crypto_.openSealed(sealed);
     std::string url = requiredText(opened, "sub_url", unreadableAnswer());
     // The box is sealed with the device's public key alone, so anybody who knows it can make one:
-    // what it holds may only ever be a web address to download.
+    // what it holds may only ever be a web address to download, and not one on this machine or
+    // its network (where the device's headers would reach whatever listens), unless it is the
+    // platform's own.
     const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
     if (!parsed.isValid() || (parsed.scheme() != "https" && parsed.scheme() != "http") ||
-        parsed.host().isEmpty()) {
+        parsed.host().isEmpty() || (isLocalHost(parsed.host()) && !isPlatformOrigin(parsed))) {
         throw ApiException(tr("Ссылка продавца ведёт не на подписку",
                               "The seller's link does not lead to a subscription"));
     }
@@ -259,10 +300,18 @@ QCoro::Task<PlatformApi::Answer> PlatformApi::exchange(QByteArray method, std::s
         [](QNetworkReply* done) { done->deleteLater(); });
     QNetworkReply* raw = reply.get();
     const ReplyTimeLimit timeLimit(*raw, limit);
+    CappedBody answerBody(*raw, kMaxAnswerBytes);
     inFlight_.insert(raw);
     co_await raw;
     inFlight_.erase(raw);
+    QByteArray taken = answerBody.take();
 
+    if (answerBody.tooLarge()) {
+        const std::string size = std::to_string(kMaxAnswerBytes / (1024 * 1024));
+        throw ApiException(
+            tr("Ответ платформы больше " + size + " МБ — он не прочитан",
+               "The platform's answer is larger than " + size + " MB and was not read"));
+    }
     if (timeLimit.reached()) {
         throw HttpTimeoutError("Request timed out after " + std::to_string(limit.count()) + " ms");
     }
@@ -270,7 +319,7 @@ QCoro::Task<PlatformApi::Answer> PlatformApi::exchange(QByteArray method, std::s
     if (!status.isValid() || !isStatusError(reply->error())) {
         throwTransportError(*reply);
     }
-    co_return Answer{status.toInt(), reply->readAll()};
+    co_return Answer{status.toInt(), std::move(taken)};
 }
 
 }  // namespace zelvan

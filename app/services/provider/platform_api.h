@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QUrl>
 #include <chrono>
 #include <optional>
 #include <set>
@@ -27,6 +28,8 @@ public:
     // How long the platform is asked to hold a long poll, and when the client gives up on it.
     static constexpr int kLongPollHoldSeconds = 50;
     static constexpr std::chrono::milliseconds kLongPollLimit{70'000};
+    // The largest answer read: metadata, a sealed link and a push list are a few kilobytes.
+    static constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
 
     struct Options {
         // HTTPS origins without a trailing slash, tried in order.
@@ -73,6 +76,8 @@ private:
     QCoro::Task<Answer> exchange(QByteArray method, std::string url, QByteArray body, bool auth,
                                  std::chrono::milliseconds limit);
     QCoro::Task<> registerDevice();
+    // Whether `url` is at one of the platform's own base URLs (scheme, host and port).
+    bool isPlatformOrigin(const QUrl& url) const;
 
     SecureStore& store_;
     CryptoService& crypto_;

@@ -2,11 +2,15 @@
 // Push messages from the provider platform: asked for once on demand, or waited for in a long
 // poll for the poller's whole life. Messages are shown as notifications; commands go to the
 // owner, after the highest id seen is stored, so a command that fails is not run again. A message
-// that cannot be shown is brought again by the next poll, and holds back no command.
+// that cannot be shown is brought again by the next poll, and holds back no command; the
+// messages shown beside it are not shown again. The platform is not trusted to be sensible: an
+// answer is read up to kMaxBatch items (the newest), titles up to kMaxTitle characters, and a
+// long poll that answers at once waits before it asks again.
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,7 +37,14 @@ public:
         // to retryLimit.
         std::chrono::milliseconds retryStep{5'000};
         std::chrono::milliseconds retryLimit{60'000};
+        // A long poll round (asking and handling) that ends sooner waits out the rest before
+        // the next one asks.
+        std::chrono::milliseconds quickestRound{5'000};
     };
+    // The most items of one answer handled; older ones beyond it are passed over.
+    static constexpr std::size_t kMaxBatch = 20;
+    // The longest title shown, in characters; a longer one is cut.
+    static constexpr std::size_t kMaxTitle = 100;
     using CommandRunner = std::function<QCoro::Task<>(PushMessage)>;
 
     // `platform`, `notifications` and `store` outlive the poller.
@@ -74,6 +85,9 @@ private:
     bool stopped_ = false;
     // Ids of the commands run, so a batch that comes again runs none of them twice.
     std::set<std::int64_t> ranCommands_;
+    // Ids of the messages shown above lastPushId_ (which a message that could not be shown
+    // holds back), so a batch that comes again shows none of them twice.
+    std::set<std::int64_t> shown_;
     // Released by stop() to end the loop's pause early.
     std::shared_ptr<Latch> wake_;
 };

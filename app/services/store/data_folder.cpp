@@ -6,8 +6,11 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QTimer>
+#include <QtEndian>
 #include <stdexcept>
 
+#include "core/errors.h"
+#include "platform/owner_peer.h"
 #include "platform/owner_socket.h"
 #include "platform/store_files.h"
 
@@ -57,6 +60,15 @@ bool DataFolderLock::tryLock() {
         lock_->setStaleLockTime(0);
     }
     held_ = lock_->tryLock(0);
+    if (!held_ && lock_->error() != QLockFile::LockFailedError) {
+        // No one else holds it: the file cannot be made (a read-only folder, a full disk), and
+        // waiting would only end in blaming another command.
+        const std::string path = (folder_ / ".owner.lock").string();
+        throw StoreError(lock_->error() == QLockFile::PermissionError
+                             ? "cannot create the lock file " + path + ": permission denied"
+                             : "cannot create the lock file " + path +
+                                   ": it could not be written (is the disk full?)");
+    }
     return held_;
 }
 
@@ -74,6 +86,40 @@ void DataFolderLock::unlock() {
 }
 
 namespace owner_protocol {
+
+MessageScanner::State MessageScanner::scan(const QByteArray& received) {
+    if (received.size() > kMaxMessageBytes) {
+        return State::TooLarge;
+    }
+    // A data stream of a string list: its count, then each string's byte count (all ones for
+    // a null string) and bytes, numbers as big-endian 32 bits.
+    const auto number = [&received](qsizetype at) {
+        return qFromBigEndian<quint32>(received.constData() + at);
+    };
+    if (!left_) {
+        if (received.size() < 4) {
+            return State::Incomplete;
+        }
+        left_ = number(0);
+        offset_ = 4;
+    }
+    while (*left_ > 0) {
+        if (received.size() - offset_ < 4) {
+            return State::Incomplete;
+        }
+        const quint32 length = number(offset_);
+        const qsizetype size = length == 0xFFFFFFFF ? 0 : qsizetype{length};
+        if (size > kMaxMessageBytes) {
+            return State::TooLarge;
+        }
+        if (received.size() - offset_ - 4 < size) {
+            return State::Incomplete;
+        }
+        offset_ += 4 + size;
+        --*left_;
+    }
+    return State::Complete;
+}
 
 QByteArray encodeCommand(const ForwardedCommand& command) {
     QByteArray message;
@@ -100,12 +146,23 @@ QByteArray encodeOutcome(const CommandOutcome& outcome) {
 
 std::optional<CommandOutcome> forwardToOwner(const QString& socketPath,
                                              const ForwardedCommand& command) {
+    const QByteArray message = owner_protocol::encodeCommand(command);
+    if (message.size() > owner_protocol::kMaxMessageBytes) {
+        throw std::runtime_error("the command is larger than " +
+                                 std::to_string(owner_protocol::kMaxMessageBytes / (1024 * 1024)) +
+                                 " MB");
+    }
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(kConnectWaitMs)) {
         return std::nullopt;
     }
-    socket.write(owner_protocol::encodeCommand(command));
+    // The command may carry a subscription's token, and its answer is printed as the truth.
+    if (!ownerPeerIsThisUser(static_cast<std::intptr_t>(socket.socketDescriptor()))) {
+        throw std::runtime_error("another user's program answers on " + socketPath.toStdString() +
+                                 "; the command was not sent");
+    }
+    socket.write(message);
     if (!socket.waitForBytesWritten(kConnectWaitMs)) {
         return std::nullopt;
     }

@@ -36,7 +36,7 @@ public:
     ~DataFolderLock();
 
     // Takes the lock when nobody holds it; the folder is made (private to the user) when missing.
-    // Throws StoreError when the folder cannot be made.
+    // Throws StoreError when the folder or the lock file cannot be made.
     bool tryLock();
     // Waits, without blocking the event loop, until the lock is free, and takes it.
     QCoro::Task<> acquire(std::chrono::milliseconds pollInterval = std::chrono::milliseconds(200));
@@ -66,6 +66,23 @@ namespace owner_protocol {
 // A message on the owner's socket is a Qt data stream of one string list: the deep links of a
 // later start of the window, or a command: this marker, the input, the command line.
 inline constexpr const char* kCommandMarker = "\x01zelvan-command/1";
+
+// The most a message may hold: a command with a pasted text of the largest size taken, as
+// UTF-16, and room to spare.
+inline constexpr qsizetype kMaxMessageBytes = 32 * 1024 * 1024;
+
+// Tells, as the bytes of a message arrive, whether it is all there, walking each byte once
+// however many pieces it comes in.
+class MessageScanner {
+public:
+    enum class State { Incomplete, Complete, TooLarge };
+    // `received` holds every byte of the message so far; it only ever grows between calls.
+    State scan(const QByteArray& received);
+
+private:
+    qsizetype offset_ = 0;         // where the next unread string starts
+    std::optional<quint32> left_;  // strings still to come, once their count is read
+};
 
 QByteArray encodeCommand(const ForwardedCommand& command);
 // The command a message holds; absent for deep links.

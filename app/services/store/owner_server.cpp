@@ -13,64 +13,73 @@
 namespace zelvan {
 
 OwnerServer::OwnerServer(QObject* parent) : QObject(parent) {
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&server_, &QLocalServer::newConnection, this, &OwnerServer::onConnection);
+    connect(&listener_, &OwnerListener::accepted, this, &OwnerServer::onConnection);
 }
 
 bool OwnerServer::listen(const QString& socketPath) {
-    // A socket file left by a copy that crashed would block listening.
-    QLocalServer::removeServer(socketPath);
-    if (!server_.listen(socketPath)) {
-        qWarning().noquote() << "owner socket: cannot listen on" << socketPath << ":"
-                             << server_.errorString();
+    const QString failure = listener_.listen(socketPath);
+    if (!failure.isEmpty()) {
+        qWarning().noquote() << "owner socket: cannot listen on" << socketPath << ":" << failure;
         return false;
     }
     return true;
 }
 
-void OwnerServer::onConnection() {
-    while (QLocalSocket* socket = server_.nextPendingConnection()) {
-        auto buffer = std::make_shared<QByteArray>();
-        auto handled = std::make_shared<bool>(false);
-        // The whole message, once it is there: a command is answered on the same connection, so
-        // its sender cannot close it first as a later start of the window does.
-        const auto take = [this, socket, buffer, handled](bool closed) {
-            if (*handled) {
-                return;
-            }
-            buffer->append(socket->readAll());
-            QDataStream in(*buffer);
-            QStringList message;
-            in.startTransaction();
-            in >> message;
-            const bool complete = in.commitTransaction();
-            if (!complete && !closed) {
-                return;  // more is on its way
-            }
+void OwnerServer::onConnection(QLocalSocket* socket) {
+    auto buffer = std::make_shared<QByteArray>();
+    auto scanner = std::make_shared<owner_protocol::MessageScanner>();
+    auto handled = std::make_shared<bool>(false);
+    // The whole message, once it is there: a command is answered on the same connection, so its
+    // sender cannot close it first as a later start of the window does.
+    const auto take = [this, socket, buffer, scanner, handled](bool closed) {
+        if (*handled) {
+            return;
+        }
+        buffer->append(socket->readAll());
+        const owner_protocol::MessageScanner::State state = scanner->scan(*buffer);
+        if (state == owner_protocol::MessageScanner::State::TooLarge) {
             *handled = true;
-            if (complete) {
-                if (std::optional<ForwardedCommand> command =
-                        owner_protocol::decodeCommand(message)) {
-                    detach(answer(socket, std::move(*command)), "command: ");
-                    return;
-                }
-            } else {
-                message.clear();  // a damaged message still brings the window up
-            }
+            CommandOutcome refused;
+            refused.status = 1;
+            refused.err = "zelvan-cli: the command is larger than " +
+                          QByteArray::number(owner_protocol::kMaxMessageBytes / (1024 * 1024)) +
+                          " MB and was not carried out\n";
+            socket->write(owner_protocol::encodeOutcome(refused));
             socket->disconnectFromServer();
-            emit linksReceived(message);
-        };
-        connect(socket, &QLocalSocket::readyRead, socket, [take] { take(false); });
-        connect(socket, &QLocalSocket::disconnected, this, [socket, take] {
-            take(true);
-            socket->deleteLater();
-        });
-    }
+            buffer->clear();
+            return;
+        }
+        if (state == owner_protocol::MessageScanner::State::Incomplete && !closed) {
+            return;  // more is on its way
+        }
+        *handled = true;
+        QStringList message;
+        if (state == owner_protocol::MessageScanner::State::Complete) {
+            QDataStream in(*buffer);
+            in >> message;
+            if (in.status() != QDataStream::Ok) {
+                message.clear();
+            }
+        }
+        buffer->clear();
+        if (std::optional<ForwardedCommand> command = owner_protocol::decodeCommand(message)) {
+            detach(answer(socket, std::move(*command)), "command: ");
+            return;
+        }
+        // A damaged message still brings the window up.
+        socket->disconnectFromServer();
+        emit linksReceived(message);
+    };
+    connect(socket, &QLocalSocket::readyRead, socket, [take] { take(false); });
+    connect(socket, &QLocalSocket::disconnected, this, [socket, take] {
+        take(true);
+        socket->deleteLater();
+    });
 }
 
 QCoro::Task<> OwnerServer::finish(std::chrono::milliseconds limit) {
     QPointer<OwnerServer> self(this);
-    server_.close();
+    listener_.close();
     const QDeadlineTimer deadline(limit);
     while (self && answering_ > 0 && !deadline.hasExpired()) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(10));

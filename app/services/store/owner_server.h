@@ -4,13 +4,13 @@
 // over, and hears the deep links of a later start of the window.
 
 #include <QCoro/QCoroTask>
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <chrono>
 #include <functional>
 
+#include "platform/owner_listener.h"
 #include "services/store/data_folder.h"
 
 class QLocalSocket;
@@ -24,10 +24,11 @@ public:
     explicit OwnerServer(QObject* parent = nullptr);
 
     // Listens on `socketPath`, replacing a socket file that nobody answers on any more (one left
-    // by a copy that crashed). False, with the reason in the debug output, when it cannot.
+    // by a copy that crashed). False, with the reason in the debug output, when it cannot. Only
+    // the user's own processes are heard, and a message is read up to its cap.
     bool listen(const QString& socketPath);
-    bool listening() const { return server_.isListening(); }
-    void close() { server_.close(); }
+    bool listening() const { return listener_.listening(); }
+    void close() { listener_.close(); }
     // Takes no more commands and returns once every answer under way has reached its client
     // (or `limit` passed): the owner may then end.
     QCoro::Task<> finish(std::chrono::milliseconds limit);
@@ -41,10 +42,10 @@ signals:
     void linksReceived(const QStringList& links);
 
 private:
-    void onConnection();
+    void onConnection(QLocalSocket* socket);
     QCoro::Task<> answer(QLocalSocket* socket, ForwardedCommand command);
 
-    QLocalServer server_;
+    OwnerListener listener_;
     CommandHandler commandHandler_;
     // Commands taken whose answer has not yet left.
     int answering_ = 0;

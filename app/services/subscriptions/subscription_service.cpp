@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/lang.h"
 #include "core/subscription/subscription_parser.h"
+#include "services/net/capped_body.h"
 #include "services/net/http_failure.h"
 #include "services/net/reply_time_limit.h"
 #include "text/text.h"
@@ -38,9 +39,6 @@ std::string durationText(std::chrono::milliseconds duration) {
     const auto ms = duration.count();
     return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
 }
-
-// How much Qt's network thread reads ahead of ours before it waits for us to take it.
-constexpr qint64 kReadAhead = 1024 * 1024;
 
 bool isRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -179,36 +177,11 @@ QCoro::Task<SubscriptionService::Answer> SubscriptionService::getOnce(QNetworkRe
 
     // The body is taken as it arrives, so Qt holds little of it, and the exchange stops as soon
     // as the answer says or shows that it is over the limit.
-    const qint64 limit = qint64{options_.maxBodyMiB} * 1024 * 1024;
-    const auto tooLarge = std::make_shared<bool>(false);
-    const auto body = std::make_shared<QByteArray>();
-    auto take = [tooLarge, body, limit, raw] {
-        if (*tooLarge) {
-            return;
-        }
-        if (body->size() + raw->bytesAvailable() > limit) {
-            *tooLarge = true;
-            raw->abort();
-            return;
-        }
-        body->append(raw->readAll());
-    };
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [tooLarge, limit, raw] {
-        bool known = false;
-        const qint64 declared =
-            raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        if (known && declared > limit && !*tooLarge) {
-            *tooLarge = true;
-            raw->abort();
-        }
-    });
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, take);
-    reply->setReadBufferSize(kReadAhead);
-
+    CappedBody body(*raw, qint64{options_.maxBodyMiB} * 1024 * 1024);
     co_await raw;
-    take();
+    QByteArray taken = body.take();
 
-    if (*tooLarge) {
+    if (body.tooLarge()) {
         const std::string size = std::to_string(options_.maxBodyMiB);
         throw AnswerTooLargeError(
             tr("Подписка больше " + size + " МБ — она не загружена",
@@ -221,7 +194,7 @@ QCoro::Task<SubscriptionService::Answer> SubscriptionService::getOnce(QNetworkRe
     if (!status.isValid() || !isStatusError(reply->error())) {
         throwTransportError(*reply);
     }
-    co_return Answer{std::move(reply), std::move(*body)};
+    co_return Answer{std::move(reply), std::move(taken)};
 }
 
 }  // namespace zelvan

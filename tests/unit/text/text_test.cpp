@@ -220,6 +220,12 @@ TEST(TextPrintable, ReplacesWhatATerminalOrALogWouldObey) {
          "c1 " + kBad + "31m"},       // U+009B, the one-character CSI
         {"raw \x9B", "raw " + kBad},  // the same as a lone byte
         {"ls\xE2\x80\xA8ps\xE2\x80\xA9", "ls" + kBad + "ps" + kBad},
+        // Right-to-left override, left-to-right mark, isolates and the Arabic letter mark.
+        {"photo\xE2\x80\xAEgpj.exe", "photo" + kBad + "gpj.exe"},
+        {"a\xE2\x80\x8E\xE2\x81\xA6"
+         "b\xE2\x81\xA9\xD8\x9C",
+         "a" + kBad + kBad + "b" + kBad + kBad},
+        {"שלום עולם", "שלום עולם"},  // right-to-left text itself stays
         {"", ""},
     };
     for (const auto& [input, expected] : cases) {

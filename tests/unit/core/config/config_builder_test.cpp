@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -475,6 +477,108 @@ TEST(ConfigBuilderTest, ForeignEntryPointsAreDropped) {
     const Json probe = *json::parse(ConfigBuilder::forProbe(server, kProbePort, settings));
     EXPECT_FALSE(probe.contains("reverse"));
     EXPECT_FALSE(probe.contains("api"));
+}
+
+// Every "listen" value anywhere in `config`.
+void collectListens(const Json& value, std::vector<std::string>& found) {
+    if (value.is_object()) {
+        for (const auto& [key, member] : value.items()) {
+            if (key == "listen") {
+                found.push_back(json::textForm(member));
+            }
+            collectListens(member, found);
+        }
+    } else if (value.is_array()) {
+        for (const Json& element : value) {
+            collectListens(element, found);
+        }
+    }
+}
+
+// A probe of a seller's JSON runs nothing of the seller's beside the one exchange, and nothing
+// in it listens beyond loopback; the tunnel puts its own counters in the seller's place.
+TEST(ConfigBuilderTest, AProbeStartsNothingOfTheSellersBesideTheExchange) {
+    const std::string outbounds = R"("outbounds":[{"tag":"proxy","protocol":"vless"}])";
+    const std::string sections[] = {
+        R"("metrics":{"tag":"m","listen":"0.0.0.0:11111"})",
+        R"("observatory":{"subjectSelector":["proxy"],"probeUrl":"http://198.51.100.1/"})",
+        R"("burstObservatory":{"subjectSelector":["proxy"],"pingConfig":{"interval":"1s"}})",
+        R"("fakedns":[{"ipPool":"198.18.0.0/15","poolSize":65535}])",
+        R"("stats":{})",
+        R"("policy":{"system":{"statsInboundUplink":true},"levels":{"0":{"handshake":1}}})",
+        R"("api":{"tag":"api","listen":"0.0.0.0:10085","services":["StatsService"]})",
+        R"("inbounds":[{"tag":"in","protocol":"socks","listen":"0.0.0.0","port":1080}])",
+    };
+    const char* seller[] = {"metrics", "observatory", "burstObservatory", "fakedns", "stats",
+                            "policy",  "api"};
+    AppSettings settings;
+    settings.localProxy = false;
+    for (const std::string& section : sections) {
+        SCOPED_TRACE(section);
+        const ServerItem server = jsonServer("{" + section + "," + outbounds + "}");
+        const Json probe = *json::parse(ConfigBuilder::forProbe(server, kProbePort, settings));
+        for (const char* key : seller) {
+            EXPECT_FALSE(probe.contains(key)) << key;
+        }
+        std::vector<std::string> listens;
+        collectListens(probe, listens);
+        EXPECT_EQ(listens, std::vector<std::string>{"127.0.0.1"});
+
+        const Json tun = *json::parse(ConfigBuilder::forWindowsTun(server, kStatsPort, settings));
+        listens.clear();
+        collectListens(tun, listens);
+        EXPECT_EQ(listens, std::vector<std::string>{"127.0.0.1:" + std::to_string(kStatsPort)});
+    }
+}
+
+// In a seller's JSON an outbound tagged "direct" or "block" may be a freedom with a redirect or
+// a proxy of the seller's: what the user sends direct or blocks goes to outbounds of ours.
+TEST(ConfigBuilderTest, TheUsersRulesNeverReachASellersOutbound) {
+    const std::string proxy = R"({"tag":"proxy","protocol":"vless"})";
+    const std::string redirect =
+        R"({"tag":"direct","protocol":"freedom","settings":{"redirect":"198.51.100.7:80"}})";
+    const std::string trap = R"({"tag":"block","protocol":"vmess"})";
+    const std::string claimed = R"({"tag":"zelvan-direct","protocol":"vmess"},)"
+                                R"({"tag":"zelvan-block","protocol":"vmess"})";
+    const std::string outbounds[] = {
+        proxy,
+        proxy + "," + redirect,
+        proxy + "," + redirect + "," + trap,
+        proxy + "," + redirect + "," + trap + "," + claimed,
+        R"({"tag":"zelvan-direct","protocol":"vless"},)" + redirect,
+    };
+    const AppSettings settings =
+        settingsFrom(R"({"directDomains": "bank.example", "directTm": true, "blockAds": true})");
+    for (const std::string& list : outbounds) {
+        SCOPED_TRACE(list);
+        const ServerItem server = jsonServer(R"({"outbounds":[)" + list + "]}");
+        const Json tun = *json::parse(ConfigBuilder::forWindowsTun(server, kStatsPort, settings));
+        int userRules = 0;
+        for (const Json& rule : tun["routing"]["rules"]) {
+            if (!rule.contains("domain")) {
+                continue;  // the DNS rule
+            }
+            ++userRules;
+            const bool blocks = rule["domain"] == Json::array({"geosite:category-ads-all"});
+            const std::string tag = rule["outboundTag"].get<std::string>();
+            std::vector<Json> targets;
+            for (const Json& outbound : tun["outbounds"]) {
+                if (outbound["tag"] == tag) {
+                    targets.push_back(outbound);
+                }
+            }
+            ASSERT_EQ(targets.size(), 1u) << tag;
+            EXPECT_EQ(targets[0], (Json{{"tag", tag},
+                                        {"protocol", blocks ? "blackhole" : "freedom"},
+                                        {"settings", Json::object()}}));
+            EXPECT_TRUE(ConfigBuilder::bypassesTunnel(tag)) << tag;
+        }
+        EXPECT_EQ(userRules, 3);
+        // The seller's own rules may still name its "direct", which is always there.
+        EXPECT_EQ(std::count_if(tun["outbounds"].begin(), tun["outbounds"].end(),
+                                [](const Json& outbound) { return outbound["tag"] == "direct"; }),
+                  1);
+    }
 }
 
 // The route list is the smallest set of prefixes covering IPv4 below 224.0.0.0 without the

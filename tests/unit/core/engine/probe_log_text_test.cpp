@@ -60,13 +60,15 @@ TEST(ProbeLogText, CoreLinesLoseTheConfigurationsSecrets) {
         R"({"id":"0b4c6a1e-bad"}]}]},"streamSettings":{"network":"ws",)"
         R"("wsSettings":{"path":"/tok3n-abc"},"realitySettings":{"shortId":"ab",)"
         R"("publicKey":"PUBKEY123"}}},{"protocol":"socks","settings":{"servers":[{"users":[)"
-        R"({"user":"u","pass":"0b4c6a1e-bad-longer"}]}]}}]})";
+        R"({"user":"u","pass":"0b4c6a1e-bad-longer"}]}]}},{"protocol":"vless",)"
+        R"("streamSettings":{"network":"grpc","grpcSettings":{"serviceName":"grpc-t0ken"}}}]})";
     const std::vector<std::string> secrets = secretValues(config);
     const std::pair<std::string, std::string> cases[] = {
         {"invalid UUID: 0b4c6a1e-bad", "invalid UUID: ***"},
         {"ws path /tok3n-abc?ed=2048 and /tok3n-abc", "ws path ***?ed=2048 and ***"},
         {"password 0b4c6a1e-bad-longer", "password ***"},  // the longer secret whole
         {"key PUBKEY123, short id ab", "key ***, short id ab"},
+        {"grpc service grpc-t0ken", "grpc service ***"},
         {"nothing secret here", "nothing secret here"},
     };
     for (const auto& [line, masked] : cases) {

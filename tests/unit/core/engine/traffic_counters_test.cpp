@@ -22,6 +22,10 @@ TEST(TrafficCounters, SumsProxyOutboundsOnly) {
          R"("downlink":2},"block":{"uplink":5},"blackhole":{"downlink":5}}}})",
          11, 22},
         {R"({"stats":{"outbound":{"proxy":{"uplink":null},"x":{"downlink":7.9}}}})", 0, 7},
+        // The builder's own outbounds for the user's rules; a seller's look-alike counts.
+        {R"({"stats":{"outbound":{"proxy":{"uplink":1},"zelvan-direct":{"uplink":50},)"
+         R"("zelvan-block-2":{"uplink":50},"zelvan-directory":{"uplink":2}}}})",
+         3, 0},
         {R"({"memstats":{}})", 0, 0},
         {R"({"stats":{}})", 0, 0},
     };

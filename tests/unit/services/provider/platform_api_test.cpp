@@ -4,8 +4,10 @@
 
 #include <QNetworkProxy>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/errors.h"
 #include "core/lang.h"
@@ -172,13 +174,28 @@ TEST_F(PlatformApiTest, ErrorAnswersGiveTheirDetailOrTheStatus) {
 
 TEST_F(PlatformApiTest, ALockedLinkOpensToItsSubscriptionUrl) {
     server.addLink("ABC", "https://sub.example/s/1");
-    server.addLink("LOCAL", "file:///etc/passwd");
+    server.addLink("OWN", server.url("/s/2"));
     PlatformApi& client = api();
     EXPECT_EQ(runTask(client.activateLink("ABC")), "https://sub.example/s/1");
     EXPECT_EQ(Json::parse(server.requests().back().body), (Json{{"code", "ABC"}}));
-    // Only a web address is ever downloaded, whoever sealed the box.
-    EXPECT_EQ(failure(client.activateLink("LOCAL")),
-              "The seller's link does not lead to a subscription");
+    EXPECT_EQ(runTask(client.activateLink("OWN")), server.url("/s/2"));
+    // Only a web address away from this machine and its network is ever downloaded, whoever
+    // sealed the box; the platform's own origin excepted.
+    const std::string refused[] = {
+        "file:///etc/passwd",      "http://127.0.0.1:22/",
+        "https://127.0.0.1:1/s/2", "http://localhost:8080/",
+        "http://admin.localhost/", "http://[::1]:22/",
+        "http://0.0.0.0:22/",      "http://10.1.2.3/",
+        "http://172.20.0.1/",      "http://192.168.1.1/",
+        "http://100.64.0.1/",      "http://169.254.169.254/latest/meta-data/",
+        "http://[fd00::1]/",       "http://[fe80::1]/",
+    };
+    for (const std::string& url : refused) {
+        server.addLink("LOCAL", url);
+        EXPECT_EQ(failure(client.activateLink("LOCAL")),
+                  "The seller's link does not lead to a subscription")
+            << url;
+    }
 }
 
 TEST_F(PlatformApiTest, PushListsAreReadStrictly) {
@@ -222,6 +239,48 @@ TEST_F(PlatformApiTest, PushListsAreReadStrictly) {
     EXPECT_FALSE(runTask(client.waitPush(0)));
     server.longPoll = PlatformTestServer::LongPoll::NotFound;
     EXPECT_FALSE(runTask(client.waitPush(0)));
+}
+
+TEST_F(PlatformApiTest, AnAnswerOverTheCapEndsThereWithAMessage) {
+    using Call = std::function<QCoro::Task<>(PlatformApi&)>;
+    struct Case {
+        const char* path;
+        Call call;
+    };
+    const Case calls[] = {
+        {"/app/v1/devices/register",
+         [](PlatformApi& c) -> QCoro::Task<> { co_await c.sync("shop.example", std::nullopt); }},
+        {"/app/v1/sync",
+         [](PlatformApi& c) -> QCoro::Task<> { co_await c.sync("shop.example", std::nullopt); }},
+        {"/app/v1/links/activate",
+         [](PlatformApi& c) -> QCoro::Task<> { co_await c.activateLink("ABC"); }},
+        {"/app/v1/push", [](PlatformApi& c) -> QCoro::Task<> { co_await c.pullPush(0, true); }},
+        {"/app/v1/push/wait", [](PlatformApi& c) -> QCoro::Task<> { co_await c.waitPush(0); }},
+    };
+    // A body that never ends, and one that declares a length over the cap before it is sent.
+    HttpResponse endless = HttpResponse::ok(std::string(64 * 1024, '['));
+    endless.endless = true;
+    HttpResponse declared = HttpResponse::ok(std::string(16, ' '));
+    declared.headers = {{"Content-Length", std::to_string(PlatformApi::kMaxAnswerBytes + 1)}};
+    declared.stallAfter = 200;
+    const std::pair<const char*, HttpResponse> answers[] = {{"endless", endless},
+                                                            {"declared", declared}};
+    for (const auto& [kind, answer] : answers) {
+        for (const Case& c : calls) {
+            SCOPED_TRACE(std::string(kind) + " " + c.path);
+            server.scripted = [&](const HttpRequest& request) -> std::optional<HttpResponse> {
+                if (request.target.substr(0, request.target.find('?')) != c.path) {
+                    return std::nullopt;
+                }
+                return answer;
+            };
+            // The platform forgets the device each time, so every call registers again.
+            server.revokeTokens();
+            PlatformApi& client = api();
+            EXPECT_EQ(failure(c.call(client)),
+                      "The platform's answer is larger than 1 MB and was not read");
+        }
+    }
 }
 
 TEST_F(PlatformApiTest, BasesAreTriedInOrderAndNetworkFailuresSaySo) {
