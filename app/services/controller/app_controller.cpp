@@ -139,7 +139,7 @@ QCoro::Task<> AppController::init() {
         refreshTimer_ = std::make_unique<QTimer>();
         refreshTimer_->setInterval(options_.refreshInterval);
         QObject::connect(refreshTimer_.get(), &QTimer::timeout, this,
-                         [this] { detach(refreshAll(), "refresh: "); });
+                         [this] { detach(refreshAll(true), "refresh: "); });
         refreshTimer_->start();
     }
     detach(notifications_.init(), "notifications: ");

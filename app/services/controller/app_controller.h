@@ -131,6 +131,11 @@ public:
     Notifications& notifications() { return notifications_; }
     // The device identity; null before start-up.
     const CryptoService* crypto() const { return crypto_.get(); }
+    // What the user was told when the seller's panel last refused this device for that
+    // subscription; null unless its last download was refused.
+    const std::string* deviceRefusal(const std::string& subscriptionId) const {
+        return list_.refusal(subscriptionId);
+    }
     // Whether a provider platform was configured.
     bool hasPlatform() const { return api_ != nullptr; }
 
@@ -200,8 +205,9 @@ public:
     // same subscription is being refreshed. A quiet refresh is one nobody asked for: a seller
     // who disabled the subscription is then told as a message, since nobody reads the outcome.
     QCoro::Task<Outcome> refresh(std::string subscriptionId, bool quiet = false);
-    // Refreshes every subscription quietly, one after the other.
-    QCoro::Task<> refreshAll();
+    // Refreshes every subscription quietly, one after the other; with `dueOnly`, only those whose
+    // seller's own refresh period has passed (the background timer's ticks).
+    QCoro::Task<> refreshAll(bool dueOnly = false);
     // Measures one subscription's servers; without an id, those of the expanded subscriptions
     // (all of them when every one is collapsed). The values are stored at the end.
     QCoro::Task<> pingAll(std::optional<std::string> subscriptionId = std::nullopt) {

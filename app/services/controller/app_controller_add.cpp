@@ -111,6 +111,7 @@ QCoro::Task<Outcome> AppController::addSubscriptionUrl(std::string url, bool loc
         if (!self) {
             co_return Outcome::failed("");
         }
+        const std::size_t unsupported = result.unsupported;
         Subscription sub =
             subscriptionFromDownload(std::move(result), newId(), url, lockedLink, DateTime::now());
         sub = co_await syncProvider(std::move(sub));
@@ -134,7 +135,8 @@ QCoro::Task<Outcome> AppController::addSubscriptionUrl(std::string url, bool loc
                 co_return Outcome::failed("");
             }
             added = Outcome::done(zelvan::tr("Подписка добавлена: ", "Subscription added: ") +
-                                  std::to_string(count) + zelvan::tr(" серв.", " servers"));
+                                  std::to_string(count) + zelvan::tr(" серв.", " servers") +
+                                  unsupportedNote(unsupported));
             if (options_.measureAdded) {
                 detach(pingAll(id), "ping: ");
             }
@@ -148,6 +150,9 @@ QCoro::Task<Outcome> AppController::addSubscriptionUrl(std::string url, bool loc
     if (failure) {
         // A subscription that could not be stored stays listed: the next write may keep it.
         notifyListeners();
+        if (isDeviceRefusal(failure)) {
+            co_return Outcome::failed(errorText(failure));  // a message of its own
+        }
         co_return Outcome::failed((saving ? zelvan::tr("Не удалось сохранить подписку: ",
                                                        "Could not save the subscription: ")
                                           : zelvan::tr("Не удалось загрузить подписку: ",

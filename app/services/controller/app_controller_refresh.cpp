@@ -55,11 +55,14 @@ QCoro::Task<Outcome> AppController::refresh(std::string subscriptionId, bool qui
     co_return outcome;
 }
 
-QCoro::Task<> AppController::refreshAll() {
+QCoro::Task<> AppController::refreshAll(bool dueOnly) {
     QPointer<AppController> self(this);
     std::vector<std::string> ids;
+    const DateTime now = DateTime::now();
     for (const Subscription& sub : list_.all()) {
-        ids.push_back(sub.id);
+        if (!dueOnly || refreshDue(sub, now, options_.refreshInterval)) {
+            ids.push_back(sub.id);
+        }
     }
     for (std::string& id : ids) {
         co_await refresh(std::move(id), true);
@@ -121,6 +124,12 @@ QCoro::Task<Outcome> AppController::downloadAgain(std::string subscriptionId, bo
         if (!self) {
             co_return gone;
         }
+        if (isDeviceRefusal(lastError)) {
+            // The seller's other domains are the same panel: asking there counts the device again.
+            list_.setRefusal(subscriptionId, errorText(lastError));
+            notifyListeners();
+            co_return Outcome::failed(errorText(lastError));
+        }
         if (!fetched) {
             continue;
         }
@@ -132,7 +141,9 @@ QCoro::Task<Outcome> AppController::downloadAgain(std::string subscriptionId, bo
         const ServerItem* current = currentServer();
         const std::optional<std::string> selectedName =
             current != nullptr ? std::optional(current->name) : std::nullopt;
+        const std::size_t unsupported = result.unsupported;
         mergeDownload(*sub, std::move(result), candidate, DateTime::now());
+        list_.setRefusal(subscriptionId, std::nullopt);
         // The selection stays on the server of the same name, wherever it moved.
         if (selectedSub() == sub && selectedName) {
             list_.selectIndex(indexOfServerNamed(sub->servers, *selectedName));
@@ -145,7 +156,8 @@ QCoro::Task<Outcome> AppController::downloadAgain(std::string subscriptionId, bo
         }
         notifyListeners();
         co_return Outcome::done(zelvan::tr("Подписка обновлена: ", "Subscription updated: ") +
-                                std::to_string(count) + zelvan::tr(" серв.", " servers"));
+                                std::to_string(count) + zelvan::tr(" серв.", " servers") +
+                                unsupportedNote(unsupported));
     }
     if (!lastError) {
         co_return Outcome::done();  // no address to download from
