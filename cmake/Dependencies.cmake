@@ -21,6 +21,13 @@ else()
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 endif()
+# Clash subscriptions are YAML. Debian's package names its target "yaml-cpp", vcpkg's
+# "yaml-cpp::yaml-cpp".
+find_package(yaml-cpp REQUIRED)
+if(NOT TARGET yaml-cpp::yaml-cpp)
+    add_library(yaml-cpp::yaml-cpp INTERFACE IMPORTED)
+    target_link_libraries(yaml-cpp::yaml-cpp INTERFACE yaml-cpp)
+endif()
 if(ZELVAN_BUILD_TESTS)
     find_package(GTest REQUIRED)
     find_package(ZLIB REQUIRED)  # compressed answers in tests

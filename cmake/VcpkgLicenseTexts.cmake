@@ -26,6 +26,7 @@ zelvan_license_package(qcoro PORTS qcoro)
 zelvan_license_package(nlohmann-json PORTS nlohmann-json)
 zelvan_license_package(libsodium PORTS libsodium)
 zelvan_license_package(zxing-cpp PORTS nu-book-zxing-cpp)
+zelvan_license_package(yaml-cpp PORTS yaml-cpp)
 zelvan_license_package(cppwinrt PORTS cppwinrt)
 # What Qt's features pull in (vcpkg.json): TLS, regular expressions, number formatting,
 # compression, PNG images, fonts and what FreeType reads fonts with.

@@ -174,10 +174,12 @@ int main(int argc, char** argv) {
 
     const CommandLine line = parseCommandLine(QApplication::arguments());
     if (line.help) {
-        std::cout << "Usage: zelvan [--data-dir DIR] [LINK...]\n\n"
-                     "  --data-dir DIR  keep data in DIR instead of the user's data folder\n"
-                     "                  (the environment variable ZELVAN_DATA_DIR does the same)\n"
-                     "  LINK            a key, subscription or zelvan:// link to add\n";
+        std::cout
+            << "Usage: zelvan [--data-dir DIR] [LINK...]\n\n"
+               "  --data-dir DIR  keep data in DIR instead of the user's data folder\n"
+               "                  (the environment variable ZELVAN_DATA_DIR does the same)\n"
+               "  LINK            a key, subscription, zelvan:// link or another program's\n"
+               "                  subscription link (clash://install-config?url=...) to add\n";
         return 0;
     }
     if (!line.error.isEmpty()) {

@@ -8,6 +8,7 @@ packages=(
     # libraries
     qt6-base-dev qt6-declarative-dev qt6-svg-dev qcoro-qt6-dev nlohmann-json3-dev libsodium-dev
     libzxing-dev  # QR codes: showing a server's link, reading a link from an image
+    libyaml-cpp-dev  # Clash subscriptions are YAML
     # QML modules (a missing one fails only when a screen loads)
     qml6-module-qtquick qml6-module-qtqml qml6-module-qtquick-controls qml6-module-qtquick-layouts
     qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript

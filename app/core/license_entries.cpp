@@ -22,6 +22,7 @@ const std::vector<LicenseEntry>& allEntries() {
         {"libsodium", "ISC License\nhttps://github.com/jedisct1/libsodium", "ISC", "libsodium"},
         {"ZXing-C++", "Apache License 2.0\nhttps://github.com/zxing-cpp/zxing-cpp", "Apache-2.0",
          "zxing-cpp"},
+        {"yaml-cpp", "MIT License\nhttps://github.com/jbeder/yaml-cpp", "MIT", "yaml-cpp"},
         {"Material Design icons font",
          "Apache License 2.0\nhttps://github.com/jossef/material-design-icons-iconfont",
          "Apache-2.0", "material-icons"},

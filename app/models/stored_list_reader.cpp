@@ -445,6 +445,14 @@ private:
                 sub.supportUrl = text();
             } else if (key == "provider") {
                 sub.provider = provider();
+            } else if (key == "announceUrl") {
+                sub.announceUrl = text();
+            } else if (key == "webPageUrl") {
+                sub.webPageUrl = text();
+            } else if (key == "refillAt") {
+                sub.refillAt = date();
+            } else if (key == "updateHours") {
+                sub.updateHours = optInteger();
             } else {
                 skipValue(0);
             }

@@ -52,6 +52,10 @@ Subscription Subscription::fromJson(const Json& object) {
     if (const Json* provider = json::find(object, "provider"); provider && !provider->is_null()) {
         sub.provider = ProviderConfig::fromPayload(*provider);
     }
+    sub.announceUrl = optText(object, "announceUrl");
+    sub.webPageUrl = optText(object, "webPageUrl");
+    sub.refillAt = readDateKey(object, "refillAt");
+    sub.updateHours = optInteger(object, "updateHours");
     return sub;
 }
 
@@ -78,6 +82,18 @@ Json Subscription::fieldsAfterServers() const {
     object["announce"] = textOrNull(announce);
     object["supportUrl"] = textOrNull(supportUrl);
     object["provider"] = provider ? provider->toJson() : Json(nullptr);
+    if (announceUrl) {
+        object["announceUrl"] = *announceUrl;
+    }
+    if (webPageUrl) {
+        object["webPageUrl"] = *webPageUrl;
+    }
+    if (refillAt) {
+        object["refillAt"] = refillAt->toIso();
+    }
+    if (updateHours) {
+        object["updateHours"] = *updateHours;
+    }
     return object;
 }
 
@@ -179,6 +195,13 @@ std::optional<std::string> Subscription::supportLink() const {
         return std::nullopt;
     }
     return link;
+}
+
+std::optional<std::string> Subscription::renewLink() const {
+    if (provider && provider->renewUrl && !provider->renewUrl->empty()) {
+        return provider->renewUrl;
+    }
+    return webPageUrl;
 }
 
 }  // namespace zelvan

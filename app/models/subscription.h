@@ -28,6 +28,12 @@ struct Subscription {
     std::optional<std::string> announce;
     std::optional<std::string> supportUrl;
     std::optional<ProviderConfig> provider;
+    // What the seller's panel said besides the above; each written only when known, so a record
+    // without them reads and writes as before.
+    std::optional<std::string> announceUrl;   // where the announcement leads
+    std::optional<std::string> webPageUrl;    // the account page, to renew or look at it
+    std::optional<DateTime> refillAt;         // when the traffic allowance starts again
+    std::optional<std::int64_t> updateHours;  // the seller's refresh period
 
     // Throws DecodeError when a key holds a value of the wrong JSON type.
     static Subscription fromJson(const Json& object);
@@ -46,6 +52,8 @@ struct Subscription {
     std::string host() const;
     // The support link shown to the user, when the seller allows one.
     std::optional<std::string> supportLink() const;
+    // Where "Renew" leads: the seller platform's renewal page, else the panel's account page.
+    std::optional<std::string> renewLink() const;
     bool isLocalGroup() const { return url.empty(); }
 
     bool operator==(const Subscription&) const = default;

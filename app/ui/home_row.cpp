@@ -27,6 +27,9 @@ std::string infoLine(const Subscription& sub, bool expired) {
     } else if (used > 0) {
         parts.push_back(formatBytes(used));
     }
+    if (sub.refillAt) {
+        parts.push_back(tr("сброс трафика ", "resets on ") + formatDate(*sub.refillAt));
+    }
     const std::size_t count = sub.servers.size();
     parts.push_back(std::to_string(count) + tr(" серв.", count == 1 ? " server" : " servers"));
     std::string line;
@@ -58,12 +61,16 @@ HomeRow headerRow(const Subscription& sub, const RowsState& state) {
         row.supportLink = q(*link);
         row.telegram = isTelegramLink(*link);
     }
-    if (sub.provider && sub.provider->renewUrl) {
-        row.renewUrl = q(*sub.provider->renewUrl);
+    if (std::optional<std::string> renew = sub.renewLink()) {
+        row.renewUrl = q(*renew);
     }
     if (sub.announce) {
         row.announce = q(*sub.announce).trimmed();
     }
+    if (sub.announceUrl) {
+        row.announceUrl = q(*sub.announceUrl);
+    }
+    row.refusal = q(state.refusal);
     return row;
 }
 
@@ -117,6 +124,9 @@ RowsState rowsState(const AppController& controller, const Subscription& sub, in
     state.refreshing = controller.updates().refreshingIds().contains(sub.id);
     state.pinging = controller.latency().pingingIds().contains(sub.id);
     state.expired = sub.expired(now);
+    if (const std::string* refusal = controller.list().refusal(sub.id)) {
+        state.refusal = *refusal;
+    }
     const Subscription* selected = controller.list().selected();
     if (selected != nullptr && selected->id == sub.id) {
         state.selected = controller.list().selectedIndex();

@@ -46,6 +46,10 @@ struct HomeRow {
     bool telegram = false;  // the support link opens Telegram
     QString renewUrl;       // empty when there is none
     QString announce;       // trimmed; empty when there is none
+    QString announceUrl;    // where the announcement leads; empty when nowhere
+    // Why the seller's panel refused this device at the last download, with the seller's words;
+    // empty when it did not.
+    QString refusal;
 
     // --- server
     // The subscription as the row was built from it, shared by its rows: the server's title and
@@ -78,6 +82,7 @@ struct RowsState {
     bool pinging = false;
     bool expired = false;
     std::int64_t selected = -1;  // the selected server's index in it, or -1
+    std::string refusal;         // see HomeRow::refusal
 
     bool operator==(const RowsState&) const = default;
 };

@@ -71,6 +71,8 @@ QList<int> changedRoles(const HomeRow& was, const HomeRow& is) {
     check(was.telegram != is.telegram, M::TelegramRole);
     check(was.renewUrl != is.renewUrl, M::RenewUrlRole);
     check(was.announce != is.announce, M::AnnounceRole);
+    check(was.announceUrl != is.announceUrl, M::AnnounceUrlRole);
+    check(was.refusal != is.refusal, M::RefusalRole);
     check(titleDiffers(was, is), M::TitleRole);
     check(subtitleDiffers(was, is), M::SubtitleRole);
     check(pingValue(was.ping) != pingValue(is.ping), M::PingRole);
@@ -128,6 +130,10 @@ QVariant HomeRowsModel::data(const QModelIndex& index, int role) const {
             return row.renewUrl;
         case AnnounceRole:
             return row.announce;
+        case AnnounceUrlRole:
+            return row.announceUrl;
+        case RefusalRole:
+            return row.refusal;
         case TitleRole:
             return row.title();
         case SubtitleRole:
@@ -161,6 +167,8 @@ QHash<int, QByteArray> HomeRowsModel::roleNames() const {
         {TelegramRole, "telegram"},
         {RenewUrlRole, "renewUrl"},
         {AnnounceRole, "announce"},
+        {AnnounceUrlRole, "announceUrl"},
+        {RefusalRole, "refusal"},
         {TitleRole, "title"},
         {SubtitleRole, "subtitle"},
         {PingRole, "ping"},

@@ -42,6 +42,8 @@ public:
         TelegramRole,
         RenewUrlRole,
         AnnounceRole,
+        AnnounceUrlRole,
+        RefusalRole,
         TitleRole,
         SubtitleRole,
         PingRole,

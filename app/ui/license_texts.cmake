@@ -44,6 +44,7 @@ else()
     zelvan_license_notice(libsodium DEBIAN libsodium23)
     # The library proper is core/; "*" names the project's authors as a whole.
     zelvan_license_notice(zxing-cpp DEBIAN libzxing2 FILES "*" "core/*")
+    zelvan_license_notice(yaml-cpp DEBIAN libyaml-cpp0.7)
     # The font file itself, not the package's web files.
     zelvan_license_notice(material-icons DEBIAN fonts-material-design-icons-iconfont
         FILES "dist/fonts/*.ttf")

@@ -83,7 +83,8 @@ build_texts(${fixture}/installed ${fixture}/xray/LICENSE)
 
 # Every library vcpkg builds is its port's copyright file, under the entry's key.
 foreach(pair IN ITEMS qcoro=qcoro nlohmann-json=nlohmann-json libsodium=libsodium
-                      zxing-cpp=nu-book-zxing-cpp cppwinrt=cppwinrt openssl=openssl pcre2=pcre2
+                      zxing-cpp=nu-book-zxing-cpp yaml-cpp=yaml-cpp cppwinrt=cppwinrt openssl=openssl
+                      pcre2=pcre2
                       double-conversion=double-conversion zlib=zlib libpng=libpng
                       freetype=freetype bzip2=bzip2 brotli=brotli)
     string(REPLACE "=" ";" pair ${pair})

@@ -506,6 +506,37 @@ TEST_F(HomeRowsTest, InitFailureIsReportedAndRetried) {
     EXPECT_FALSE(state.ready());
 }
 
+TEST(HomeRowsHeader, ShowsWhatTheSellersPanelSaid) {
+    Lang::setCurrent("en");
+    Subscription sub;
+    sub.id = "s";
+    sub.url = "https://sub.example/s";
+    sub.name = "Seller";
+    sub.servers = {ServerItem("A", "vless://id@a.example:443#A")};
+    sub.refillAt = DateTime::fromFields({2027, 1, 15, 12, 0, 0, 0, 0}, false);
+    sub.webPageUrl = "https://panel.example/acc";
+    sub.announce = "Скидка";
+    sub.announceUrl = "https://t.me/news";
+    RowsState state;
+    state.refusal = "This device is over the seller's device limit\nAsk @bot";
+    const std::vector<HomeRow> rows =
+        subscriptionRows(std::make_shared<const Subscription>(sub), state);
+    ASSERT_EQ(rows.size(), 2u);
+    const HomeRow& header = rows.front();
+    EXPECT_EQ(header.info.toStdString(), "resets on 15.01.2027 · 1 server");
+    // The account page is the way to renew when no seller platform names one.
+    EXPECT_EQ(header.renewUrl.toStdString(), "https://panel.example/acc");
+    EXPECT_EQ(header.announceUrl.toStdString(), "https://t.me/news");
+    EXPECT_EQ(header.refusal.toStdString(), state.refusal);
+
+    Lang::setCurrent("ru");
+    const std::vector<HomeRow> russian =
+        subscriptionRows(std::make_shared<const Subscription>(sub), {});
+    EXPECT_EQ(russian.front().info.toStdString(), "сброс трафика 15.01.2027 · 1 серв.");
+    EXPECT_TRUE(russian.front().refusal.isEmpty());
+    Lang::setCurrent("system");
+}
+
 TEST(TelegramLink, RecognisesTelegramLinksOnly) {
     const std::pair<const char*, bool> cases[] = {
         {"tg://resolve?domain=x", true},

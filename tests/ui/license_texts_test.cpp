@@ -26,6 +26,7 @@ const std::map<std::string, std::string> kLicenseOpenings = {
     {"JSON for Modern C++ (nlohmann/json)", "MIT License"},
     {"libsodium", "ISC License"},
     {"ZXing-C++", "Apache License\n                           Version 2.0"},
+    {"yaml-cpp", "MIT License"},
     {"Material Design icons font", "Apache License\n                           Version 2.0"},
 };
 

@@ -7,6 +7,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "core/lang.h"
 #include "core/links/share_link.h"
 #include "core/subscription/subscription_parser.h"
 #include "text/text.h"
@@ -28,6 +29,82 @@ std::string_view matchingPrefix(const std::string& lower,
         }
     }
     return {};
+}
+
+// Other programs' "install this subscription" links: `scheme://anything?url=URL` (the URL
+// percent-encoded, or written as it is when it is the last thing before the name), and
+// `scheme://import/URL`. Only read when pasted or given on the command line: the schemes are
+// those programs' own.
+constexpr std::array<std::string_view, 18> kOtherClientSchemes = {
+    "clash",  "clashmeta", "clashx",    "mihomo", "flclash", "clash-verge",
+    "stash",  "sing-box",  "sfa",       "sfi",    "hiddify", "v2rayng",
+    "v2rayn", "v2raytun",  "streisand", "karing", "nekobox", "sn",
+};
+
+// Written as it is rather than percent-encoded.
+bool isPlainHttpUrl(const std::string& text) {
+    const std::string lower = text::toLower(text);
+    return lower.starts_with("http://") || lower.starts_with("https://");
+}
+
+// The URL inside another program's install link; absent when `text` is none.
+std::optional<std::string> otherClientPayload(const std::string& text, const std::string& lower) {
+    const std::size_t colon = lower.find("://");
+    if (colon == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string_view scheme = std::string_view(lower).substr(0, colon);
+    if (std::find(kOtherClientSchemes.begin(), kOtherClientSchemes.end(), scheme) ==
+        kOtherClientSchemes.end()) {
+        return std::nullopt;
+    }
+    const std::size_t rest = colon + 3;
+    if (lower.compare(rest, 7, "import/") == 0) {
+        std::string url = text.substr(rest + 7);
+        // "…/import/URL#name": the name is the link's, unless the URL is encoded as a whole.
+        if (const std::size_t hash = url.find('#'); hash != std::string::npos) {
+            url.resize(hash);
+        }
+        if (!isPlainHttpUrl(url)) {
+            return uri::decodeComponent(url);
+        }
+        return url;
+    }
+    const std::size_t question = lower.find('?', rest);
+    if (question == std::string::npos) {
+        return std::nullopt;
+    }
+    // The "url" parameter: the first one, or one after "&".
+    std::size_t at = std::string::npos;
+    for (std::size_t from = question + 1; from < lower.size();) {
+        if (lower.compare(from, 4, "url=") == 0) {
+            at = from + 4;
+            break;
+        }
+        const std::size_t amp = lower.find('&', from);
+        if (amp == std::string::npos) {
+            break;
+        }
+        from = amp + 1;
+    }
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    std::string value = text.substr(at);
+    if (const std::size_t hash = value.find('#'); hash != std::string::npos) {
+        value.resize(hash);
+    }
+    if (isPlainHttpUrl(value)) {
+        // Written as it is: its own query may hold "&"; only a trailing "&name=…" is the link's.
+        if (const std::size_t name = value.rfind("&name="); name != std::string::npos) {
+            value.resize(name);
+        }
+        return value;
+    }
+    if (const std::size_t amp = value.find('&'); amp != std::string::npos) {
+        value.resize(amp);
+    }
+    return uri::decodeComponent(value);
 }
 
 // What makes two keys the same for duplicate detection.
@@ -88,6 +165,19 @@ PastedText classifyPastedText(std::string_view text) {
             trimmed = text::trim(*inner);
             continue;
         }
+        if (std::optional<std::string> inner = otherClientPayload(trimmed, lower)) {
+            if (depth == kMaxAddLinkDepth) {
+                return {PastedText::Kind::TooDeep, {}, {}};
+            }
+            const std::string url = text::trim(*inner);
+            const std::string innerLower = text::toLower(url);
+            // Only subscriptions come this way; anything else inside is no link of ours.
+            if (!innerLower.starts_with("http://") && !innerLower.starts_with("https://")) {
+                return {PastedText::Kind::NotALink, {}, {}};
+            }
+            trimmed = url;
+            continue;
+        }
         if (lower.starts_with("http://") || lower.starts_with("https://")) {
             return {PastedText::Kind::SubscriptionUrl, std::move(trimmed), {}};
         }
@@ -111,9 +201,10 @@ Subscription subscriptionFromDownload(SubscriptionResult result, std::string id,
     sub.id = std::move(id);
     sub.lockedLink = lockedLink;
     const bool titled = result.title.has_value();
+    std::optional<std::string> fileName = result.fileName;
     mergeDownload(sub, std::move(result), std::move(url), now);
     if (!titled) {
-        sub.name = sub.host();
+        sub.name = fileName ? std::move(*fileName) : sub.host();
     }
     return sub;
 }
@@ -143,10 +234,36 @@ void mergeDownload(Subscription& subscription, SubscriptionResult result, std::s
     subscription.total = result.total;
     subscription.announce = std::move(result.announce);
     subscription.supportUrl = std::move(result.supportUrl);
+    subscription.announceUrl = std::move(result.announceUrl);
+    subscription.webPageUrl = std::move(result.webPageUrl);
+    subscription.refillAt = result.refillAt;
+    subscription.updateHours = result.updateHours;
     subscription.updatedAt = now;
     if (result.title) {
         subscription.name = std::move(*result.title);
     }
+}
+
+std::string unsupportedNote(std::size_t unsupported) {
+    if (unsupported == 0) {
+        return "";
+    }
+    const std::string count = std::to_string(unsupported);
+    return tr(", ещё " + count + " — тип, который Zelvan не поддерживает",
+              ", " + count + " of a type Zelvan does not support");
+}
+
+bool refreshDue(const Subscription& subscription, const DateTime& now,
+                std::chrono::milliseconds tick) {
+    if (!subscription.updatedAt || !subscription.updateHours) {
+        return true;
+    }
+    const std::chrono::microseconds period = std::chrono::hours(*subscription.updateHours);
+    const std::chrono::microseconds since(now.epochMicros() -
+                                          subscription.updatedAt->epochMicros());
+    // Ticks come every `tick`: the one nearest to the end of the period takes it, so a download
+    // that ended a moment after its tick does not wait a whole tick longer.
+    return since + tick / 2 >= period;
 }
 
 std::int64_t indexOfServerNamed(const std::vector<ServerItem>& servers, std::string_view name) {

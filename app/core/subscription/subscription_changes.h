@@ -3,6 +3,7 @@
 // first download makes, how a later download merges into it, and where new keys go. Pure; the
 // controller does the downloads, the storing and the messages.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,7 +47,8 @@ inline constexpr std::size_t kMaxPastedBytes = 8 * 1024 * 1024;
 // are left out, so no key is stored that could never connect.
 PastedText classifyPastedText(std::string_view text);
 
-// A subscription from its first download: the title names it, else the URL's host.
+// A subscription from its first download: the title names it, else the file name the answer
+// came as, else the URL's host.
 Subscription subscriptionFromDownload(SubscriptionResult result, std::string id, std::string url,
                                       bool lockedLink, const DateTime& now);
 
@@ -56,6 +58,15 @@ Subscription subscriptionFromDownload(SubscriptionResult result, std::string id,
 // title or expiry keeps the old one.
 void mergeDownload(Subscription& subscription, SubscriptionResult result, std::string url,
                    const DateTime& now);
+
+// What follows the count of servers added or updated when `unsupported` proxies of the body were
+// left out: ", 3 of a type Zelvan does not support"; "" when none were.
+std::string unsupportedNote(std::size_t unsupported);
+
+// Whether the background refresh that runs every `tick` should download the subscription now:
+// always, unless its seller set a period of its own that has not passed yet.
+bool refreshDue(const Subscription& subscription, const DateTime& now,
+                std::chrono::milliseconds tick);
 
 // The position of the first server named `name`; 0 when there is none.
 std::int64_t indexOfServerNamed(const std::vector<ServerItem>& servers, std::string_view name);

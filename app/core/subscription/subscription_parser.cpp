@@ -106,12 +106,33 @@ std::optional<std::string> lookup(const DeviceInfo& deviceInfo, const std::strin
     return found->second;
 }
 
+// A sing-box configuration: its outbounds name their protocol by "type", an Xray one's by
+// "protocol".
+bool isSingBox(const Json& document) {
+    const Json* outbounds = document.is_object() ? json::present(document, "outbounds") : nullptr;
+    if (outbounds == nullptr || !outbounds->is_array()) {
+        return false;
+    }
+    bool typed = false;
+    for (const Json& outbound : *outbounds) {
+        if (!outbound.is_object() || json::has(outbound, "protocol")) {
+            return false;
+        }
+        typed = typed || json::has(outbound, "type");
+    }
+    return typed;
+}
+
 }  // namespace
 
 std::vector<ServerItem> SubscriptionParser::parse(std::string_view text) {
+    return parseBody(text).servers;
+}
+
+SubscriptionParser::Body SubscriptionParser::parseBody(std::string_view text) {
     std::string content = text::trim(text);
     if (content.starts_with('[') || content.starts_with('{')) {
-        return parseJson(content);
+        return parseJsonBody(content);
     }
     if (content.find("://") == std::string::npos) {
         if (std::optional<std::string> decoded = tryBase64(content)) {
@@ -128,7 +149,41 @@ std::vector<ServerItem> SubscriptionParser::parse(std::string_view text) {
         std::optional<std::string> description = linkDescription(line);
         items.emplace_back(std::move(name), std::move(line), std::nullopt, std::move(description));
     }
-    return items;
+    return {std::move(items), 0};
+}
+
+bool SubscriptionParser::looksLikeClash(std::string_view text) {
+    for (const std::string& line : text::splitLines(text)) {
+        if (line.starts_with("proxies:")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+SubscriptionParser::Body SubscriptionParser::parseClash(const Json& document) {
+    Body body;
+    const Json* proxies = document.is_object() ? json::present(document, "proxies") : nullptr;
+    if (proxies == nullptr || !proxies->is_array()) {
+        return body;
+    }
+    for (const Json& proxy : *proxies) {
+        addProxy(body, clashProxy(proxy));
+    }
+    return body;
+}
+
+void SubscriptionParser::addProxy(Body& body, ProxyEntry entry) {
+    if (entry.kind == ProxyEntry::Kind::Unsupported) {
+        ++body.unsupported;
+        return;
+    }
+    if (entry.kind != ProxyEntry::Kind::Proxy) {
+        return;
+    }
+    std::string link = shareLinkOf(entry.fields);
+    std::string name = linkName(link);
+    body.servers.emplace_back(std::move(name), std::move(link));
 }
 
 bool SubscriptionParser::isServerLink(std::string_view text) {
@@ -258,10 +313,21 @@ std::optional<std::string> SubscriptionParser::tryBase64(std::string_view text) 
 }
 
 std::vector<ServerItem> SubscriptionParser::parseJson(std::string_view text) {
-    std::vector<ServerItem> items;
+    return parseJsonBody(text).servers;
+}
+
+SubscriptionParser::Body SubscriptionParser::parseJsonBody(std::string_view text) {
+    Body body;
+    std::vector<ServerItem>& items = body.servers;
     std::optional<Json> parsed = json::parse(text);
     if (!parsed) {
-        return items;
+        return body;
+    }
+    if (isSingBox(*parsed)) {
+        for (const Json& outbound : parsed->at("outbounds")) {
+            addProxy(body, singBoxOutbound(outbound));
+        }
+        return body;
     }
     if (!parsed->is_array()) {
         parsed = Json::array({std::move(*parsed)});
@@ -289,7 +355,7 @@ std::vector<ServerItem> SubscriptionParser::parseJson(std::string_view text) {
         items.emplace_back(std::move(name), std::nullopt, json::compact(element),
                            std::move(description));
     }
-    return items;
+    return body;
 }
 
 SubscriptionParser::Fragment SubscriptionParser::splitFragment(std::string_view link) {

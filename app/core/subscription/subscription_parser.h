@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "core/describe/device_description.h"
+#include "core/subscription/proxy_formats.h"
 #include "models/server_item.h"
 #include "text/date_time.h"
+#include "text/json_util.h"
 
 namespace zelvan {
 
@@ -31,8 +33,24 @@ public:
     };
 
     // Server items of a pasted or downloaded text: a JSON configuration (or an array of them),
-    // or share links one per line, optionally Base64-encoded as a whole. Never fails.
+    // a sing-box configuration, or share links one per line, optionally Base64-encoded as a
+    // whole. Never fails.
     static std::vector<ServerItem> parse(std::string_view text);
+
+    // What a body yields: its servers, and how many of its proxies were left out because the
+    // program does not speak their protocol (or transport).
+    struct Body {
+        std::vector<ServerItem> servers;
+        std::size_t unsupported = 0;
+    };
+    // parse() with the count of proxies left out.
+    static Body parseBody(std::string_view text);
+
+    // A Clash configuration: a YAML document whose top level holds "proxies:". Read by its
+    // first such line, so the YAML itself is read only when it is one.
+    static bool looksLikeClash(std::string_view text);
+    // The servers of a Clash configuration, its YAML already read into a document.
+    static Body parseClash(const Json& document);
 
     // The trimmed, lower-cased text begins with one of kLinkPrefixes.
     static bool isServerLink(std::string_view text);
@@ -76,8 +94,10 @@ public:
     static std::optional<std::string> tryBase64(std::string_view text);
 
     // Server items of a JSON configuration or an array of them; elements without "outbounds"
-    // are skipped.
+    // are skipped. A sing-box configuration (outbounds with "type", none with "protocol")
+    // yields one server per proxy, as its share link.
     static std::vector<ServerItem> parseJson(std::string_view text);
+    static Body parseJsonBody(std::string_view text);
 
     struct Fragment {
         std::string name;
@@ -92,6 +112,11 @@ public:
 
     // Printable ASCII only, runs of spaces folded, trimmed: what may go into a header value.
     static std::string asciiOnly(const std::optional<std::string>& text);
+
+private:
+    // One entry of another program's proxy list: a server when it is a proxy we speak, counted
+    // when it is a proxy we do not.
+    static void addProxy(Body& body, ProxyEntry entry);
 };
 
 }  // namespace zelvan

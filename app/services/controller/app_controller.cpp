@@ -124,7 +124,7 @@ QCoro::Task<> AppController::init() {
         refreshTimer_ = std::make_unique<QTimer>();
         refreshTimer_->setInterval(options_.refreshInterval);
         QObject::connect(refreshTimer_.get(), &QTimer::timeout, this,
-                         [this] { detach(updates_.refreshAll(), "refresh: "); });
+                         [this] { detach(updates_.refreshAll(true), "refresh: "); });
         refreshTimer_->start();
     }
     detach(notifications_.init(), "notifications: ");
@@ -164,6 +164,7 @@ SubscriptionUpdates::Access AppController::updatesAccess() {
         .platform = [this] { return api_.get(); },
         .clipboardText = options_.clipboardText,
         .measureAdded = options_.measureAdded,
+        .refreshInterval = options_.refreshInterval,
         .changed = [this] { notifyListeners(); },
         .tell = [this](const std::string& text) { showMessage(text, false); },
     };

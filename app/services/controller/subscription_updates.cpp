@@ -119,6 +119,7 @@ QCoro::Task<Outcome> SubscriptionUpdates::addSubscriptionUrl(std::string url, bo
         if (!self) {
             co_return Outcome::failed("");
         }
+        const std::size_t unsupported = result.unsupported;
         Subscription sub =
             subscriptionFromDownload(std::move(result), newId(), url, lockedLink, DateTime::now());
         sub = co_await syncProvider(std::move(sub));
@@ -142,7 +143,8 @@ QCoro::Task<Outcome> SubscriptionUpdates::addSubscriptionUrl(std::string url, bo
                 co_return Outcome::failed("");
             }
             added = Outcome::done(zelvan::tr("Подписка добавлена: ", "Subscription added: ") +
-                                  std::to_string(count) + zelvan::tr(" серв.", " servers"));
+                                  std::to_string(count) + zelvan::tr(" серв.", " servers") +
+                                  unsupportedNote(unsupported));
             if (access_.measureAdded) {
                 detach(access_.latency.pingAll(id), "ping: ");
             }
@@ -156,6 +158,9 @@ QCoro::Task<Outcome> SubscriptionUpdates::addSubscriptionUrl(std::string url, bo
     if (failure) {
         // A subscription that could not be stored stays listed: the next write may keep it.
         access_.changed();
+        if (isDeviceRefusal(failure)) {
+            co_return Outcome::failed(errorText(failure));  // a message of its own
+        }
         co_return Outcome::failed((saving ? zelvan::tr("Не удалось сохранить подписку: ",
                                                        "Could not save the subscription: ")
                                           : zelvan::tr("Не удалось загрузить подписку: ",
@@ -261,11 +266,14 @@ QCoro::Task<Outcome> SubscriptionUpdates::refresh(std::string subscriptionId, bo
     co_return outcome;
 }
 
-QCoro::Task<> SubscriptionUpdates::refreshAll() {
+QCoro::Task<> SubscriptionUpdates::refreshAll(bool dueOnly) {
     QPointer<SubscriptionUpdates> self(this);
     std::vector<std::string> ids;
+    const DateTime now = DateTime::now();
     for (const Subscription& sub : access_.list.all()) {
-        ids.push_back(sub.id);
+        if (!dueOnly || refreshDue(sub, now, access_.refreshInterval)) {
+            ids.push_back(sub.id);
+        }
     }
     for (std::string& id : ids) {
         co_await refresh(std::move(id), true);
@@ -324,6 +332,12 @@ QCoro::Task<Outcome> SubscriptionUpdates::downloadAgain(std::string subscription
         if (!self) {
             co_return gone;
         }
+        if (isDeviceRefusal(lastError)) {
+            // The seller's other domains are the same panel: asking there counts the device again.
+            access_.list.setRefusal(subscriptionId, errorText(lastError));
+            access_.changed();
+            co_return Outcome::failed(errorText(lastError));
+        }
         if (!fetched) {
             continue;
         }
@@ -335,7 +349,9 @@ QCoro::Task<Outcome> SubscriptionUpdates::downloadAgain(std::string subscription
         const ServerItem* current = access_.list.currentServer();
         const std::optional<std::string> selectedName =
             current != nullptr ? std::optional(current->name) : std::nullopt;
+        const std::size_t unsupported = result.unsupported;
         mergeDownload(*sub, std::move(result), candidate, DateTime::now());
+        access_.list.setRefusal(subscriptionId, std::nullopt);
         // The selection stays on the server of the same name, wherever it moved.
         if (access_.list.selected() == sub && selectedName) {
             access_.list.selectIndex(indexOfServerNamed(sub->servers, *selectedName));
@@ -348,7 +364,8 @@ QCoro::Task<Outcome> SubscriptionUpdates::downloadAgain(std::string subscription
         }
         access_.changed();
         co_return Outcome::done(zelvan::tr("Подписка обновлена: ", "Subscription updated: ") +
-                                std::to_string(count) + zelvan::tr(" серв.", " servers"));
+                                std::to_string(count) + zelvan::tr(" серв.", " servers") +
+                                unsupportedNote(unsupported));
     }
     if (!lastError) {
         co_return Outcome::done();  // no address to download from

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <set>
@@ -39,6 +40,8 @@ public:
         std::function<std::string()> clipboardText;
         // Measure a subscription's servers right after adding it.
         bool measureAdded = true;
+        // The background refresh's period when the seller names none.
+        std::chrono::milliseconds refreshInterval{1'800'000};
         // The list, the selection or the refreshing ids changed.
         std::function<void()> changed;
         // A failure nobody asked about and the user must learn of.
@@ -62,8 +65,9 @@ public:
     // same subscription is being refreshed. A quiet refresh is one nobody asked for: a seller
     // who disabled the subscription is then told, since nobody reads the outcome.
     QCoro::Task<Outcome> refresh(std::string subscriptionId, bool quiet = false);
-    // Refreshes every subscription quietly, one after the other.
-    QCoro::Task<> refreshAll();
+    // Refreshes every subscription quietly, one after the other; with `dueOnly`, only those whose
+    // seller's own refresh period has passed (the background timer's ticks).
+    QCoro::Task<> refreshAll(bool dueOnly = false);
     // Subscriptions being downloaded again.
     const std::set<std::string>& refreshingIds() const { return refreshingIds_; }
 

@@ -76,9 +76,25 @@ Subscription& SubscriptionList::append(Subscription subscription) {
 
 void SubscriptionList::remove(std::string_view id) {
     std::erase_if(items_, [&](const Subscription& sub) { return sub.id == id; });
+    if (const auto refused = refusals_.find(id); refused != refusals_.end()) {
+        refusals_.erase(refused);
+    }
     if (selectedId_ == id) {
         selectedId_ = items_.empty() ? std::nullopt : std::optional(items_.front().id);
         selectedIndex_ = 0;
+    }
+}
+
+const std::string* SubscriptionList::refusal(std::string_view id) const {
+    const auto found = refusals_.find(id);
+    return found == refusals_.end() ? nullptr : &found->second;
+}
+
+void SubscriptionList::setRefusal(const std::string& id, std::optional<std::string> text) {
+    if (text) {
+        refusals_.insert_or_assign(id, std::move(*text));
+    } else {
+        refusals_.erase(id);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,12 @@ public:
     void selectIndex(std::int64_t index) { selectedIndex_ = index; }
     // The selected subscription, else the first one; null when there is none.
     const Subscription* selected() const;
+
+    // What the user was told when the seller's panel last refused this device for a
+    // subscription; null when its last download was not refused. Kept in memory only: a refusal
+    // changes nothing stored, and the next successful download clears it.
+    const std::string* refusal(std::string_view id) const;
+    void setRefusal(const std::string& id, std::optional<std::string> text);
     // The selected server, its index clamped into the selected subscription's servers.
     const ServerItem* currentServer() const;
 
@@ -59,6 +66,7 @@ private:
     std::vector<Subscription> items_;
     std::optional<std::string> selectedId_;
     std::int64_t selectedIndex_ = 0;
+    std::map<std::string, std::string, std::less<>> refusals_;
 };
 
 }  // namespace zelvan

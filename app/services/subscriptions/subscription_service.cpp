@@ -12,6 +12,7 @@
 #include "core/lang.h"
 #include "core/subscription/subscription_parser.h"
 #include "services/net/capped_body.h"
+#include "core/subscription/yaml_document.h"
 #include "services/net/http_failure.h"
 #include "services/net/reply_time_limit.h"
 #include "text/text.h"
@@ -60,18 +61,49 @@ QUrl nextTarget(const QUrl& current, const QByteArray& location) {
 
 // The servers of a body, with texts in `language`. Runs on a thread of the pool: a large body
 // takes a while to decode and read, and the event loop must go on meanwhile.
-std::vector<ServerItem> serversOf(QByteArray body, const std::string& language) {
+SubscriptionParser::Body serversOf(QByteArray body, const std::string& language) {
     const Lang::OnThisThread texts(language);
     std::string text = text::decodeUtf8(toStd(body));
     body = QByteArray();  // two copies of the body at most
-    return SubscriptionParser::parse(text);
+    if (SubscriptionParser::looksLikeClash(text)) {
+        if (const std::optional<Json> document = readYamlDocument(text)) {
+            return SubscriptionParser::parseClash(*document);
+        }
+    }
+    return SubscriptionParser::parseBody(text);
 }
 
-QCoro::Task<SubscriptionResult> readResult(const QNetworkReply& reply, QByteArray body) {
+// The answer's headers by lower-cased name; of a repeated header the last one counts.
+HeaderMap headersOf(const QNetworkReply& reply) {
+    HeaderMap headers;
+    for (const auto& [name, value] : reply.rawHeaderPairs()) {
+        headers[toStd(name.toLower())] = toStd(value);
+    }
+    return headers;
+}
+
+std::optional<std::string> announceOf(const QNetworkReply& reply) {
+    std::optional<std::string> announce =
+        SubscriptionParser::parseTitle(rawHeader(reply, "announce"));
+    if (announce) {
+        announce = text::trim(*announce);
+    }
+    return announce;
+}
+
+QCoro::Task<SubscriptionResult> readResult(const QNetworkReply& reply, PanelHeaders panel,
+                                           QByteArray body) {
     SubscriptionResult result;
     // A plain function: with GCC 12, a lambda whose captures are made inside this coroutine
     // crashed when destroyed on the pool's thread.
-    result.servers = co_await QtConcurrent::run(serversOf, std::move(body), Lang::code());
+    SubscriptionParser::Body read =
+        co_await QtConcurrent::run(serversOf, std::move(body), Lang::code());
+    result.servers = std::move(read.servers);
+    result.unsupported = read.unsupported;
+    if (result.servers.empty() && read.unsupported > 0) {
+        throw MessageError(tr("В подписке нет серверов, которые Zelvan поддерживает",
+                              "The subscription has no servers of a type Zelvan supports"));
+    }
     if (result.servers.empty()) {
         throw MessageError(tr("В подписке нет серверов", "No servers in the subscription"));
     }
@@ -82,15 +114,38 @@ QCoro::Task<SubscriptionResult> readResult(const QNetworkReply& reply, QByteArra
     result.download = info.download;
     result.total = info.total;
     result.title = SubscriptionParser::parseTitle(rawHeader(reply, "profile-title"));
-    if (std::optional<std::string> announce =
-            SubscriptionParser::parseTitle(rawHeader(reply, "announce"))) {
-        result.announce = text::trim(*announce);
-    }
+    result.announce = announceOf(reply);
     result.supportUrl = SubscriptionParser::safeUrl(rawHeader(reply, "support-url"));
+    result.fileName = panel.fileName;
+    result.announceUrl = panel.announceUrl;
+    result.webPageUrl = panel.webPageUrl;
+    result.refillAt = panel.refillDate;
+    if (panel.updateInterval) {
+        result.updateHours = panel.updateInterval->count();
+    }
     co_return result;
 }
 
 }  // namespace
+
+DeviceRefusedError::DeviceRefusedError(DeviceRefusal refusal, std::optional<std::string> announce)
+    : LocalizedError(refusal == DeviceRefusal::NotSupported ? "device identity refused"
+                                                            : "device limit reached",
+                     deviceRefusalText(refusal, announce)),
+      refusal_(refusal),
+      announce_(std::move(announce)) {}
+
+bool isDeviceRefusal(const std::exception_ptr& failure) {
+    try {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    } catch (const DeviceRefusedError&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
 
 void SubscriptionService::LaterDeleter::operator()(QNetworkReply* reply) const {
     if (reply != nullptr) {
@@ -116,6 +171,8 @@ QCoro::Task<SubscriptionResult> SubscriptionService::fetch(std::string url) {
     } catch (const HttpConnectionError&) {
         throw;
     } catch (const AnswerTooLargeError&) {
+        throw;
+    } catch (const DeviceRefusedError&) {
         throw;
     } catch (const std::exception&) {
         // Any other failure earns one more try below (no co_await inside a handler).
@@ -153,6 +210,12 @@ QCoro::Task<SubscriptionResult> SubscriptionService::fetchWith(std::string url,
             target = nextTarget(target, reply->rawHeader("Location"));
             continue;
         }
+        const PanelHeaders panel = readPanelHeaders(headersOf(*reply));
+        // Whatever the status and the body (some panels send placeholder "servers" that only
+        // carry their words): the device was refused.
+        if (panel.deviceRefusal != DeviceRefusal::None) {
+            throw DeviceRefusedError(panel.deviceRefusal, announceOf(*reply));
+        }
         if (code != 200) {
             throw MessageError(tr("Подписка вернула ошибку ", "Subscription returned error ") +
                                std::to_string(code));
@@ -163,7 +226,7 @@ QCoro::Task<SubscriptionResult> SubscriptionService::fetchWith(std::string url,
             throw MessageError(tr("Не удалось распаковать сжатый ответ подписки",
                                   "The subscription's compressed answer could not be unpacked"));
         }
-        co_return co_await readResult(*reply, std::move(answer.body));
+        co_return co_await readResult(*reply, panel, std::move(answer.body));
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "core/describe/device_description.h"
 #include "core/errors.h"
+#include "core/subscription/panel_headers.h"
 #include "models/subscription_result.h"
 
 namespace zelvan {
@@ -24,6 +25,24 @@ class AnswerTooLargeError : public MessageError {
 public:
     using MessageError::MessageError;
 };
+
+// The seller's panel answered but gave this device no servers (its device limit is full, or it
+// wanted an identity). Its text is the user message with the seller's announcement; never retried:
+// asking again, with another User-Agent or on another of the seller's domains, counts the device
+// again.
+class DeviceRefusedError : public LocalizedError {
+public:
+    DeviceRefusedError(DeviceRefusal refusal, std::optional<std::string> announce);
+    DeviceRefusal refusal() const { return refusal_; }
+    const std::optional<std::string>& announce() const { return announce_; }
+
+private:
+    DeviceRefusal refusal_;
+    std::optional<std::string> announce_;
+};
+
+// The failure is a DeviceRefusedError.
+bool isDeviceRefusal(const std::exception_ptr& failure);
 
 class SubscriptionService {
 public:
@@ -54,6 +73,7 @@ public:
     // broken connection, once more with the retry User-Agent. Redirects are followed up to
     // kMaxRedirects, never from https down to http. The body is read on another thread. Throws
     // MessageError for an HTTP status other than 200 and for an answer without servers;
+    // DeviceRefusedError (not retried) when the panel refused this device, whatever the body;
     // AnswerTooLargeError (not retried) for an answer over the size limit; HttpTimeoutError,
     // HttpConnectionError or HttpError when the exchange itself failed.
     QCoro::Task<SubscriptionResult> fetch(std::string url);

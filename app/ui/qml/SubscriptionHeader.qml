@@ -152,7 +152,25 @@ Item {
             }
         }
 
+        // The seller's panel refused this device at the last download: why, with its words.
         Label {
+            objectName: "refusalLabel"
+            Layout.fillWidth: true
+            Layout.leftMargin: 38
+            Layout.rightMargin: 8
+            Layout.topMargin: 2
+            visible: header.row.refusal !== ""
+            text: header.row.refusal
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            maximumLineCount: 4
+            elide: Text.ElideRight
+            font.pixelSize: Brand.textSize(12)
+            color: Brand.error
+        }
+
+        Label {
+            objectName: "announceLabel"
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
@@ -165,7 +183,19 @@ Item {
             maximumLineCount: 4
             elide: Text.ElideRight
             font.pixelSize: Brand.textSize(12)
-            color: Brand.textVariant
+            font.underline: header.row.announceUrl !== ""
+            color: header.row.announceUrl !== "" ? Brand.primary : Brand.textVariant
+            Accessible.role: header.row.announceUrl !== "" ? Accessible.Link : Accessible.StaticText
+
+            // The seller's link, opened through the same rule as every link from outside.
+            TapHandler {
+                enabled: header.row.announceUrl !== ""
+                onTapped: App.openUrl(header.row.announceUrl)
+            }
+            HoverHandler {
+                enabled: header.row.announceUrl !== ""
+                cursorShape: Qt.PointingHandCursor
+            }
         }
 
         Item { implicitHeight: 4 }

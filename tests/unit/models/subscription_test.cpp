@@ -35,6 +35,11 @@ Subscription fullSubscription() {
     provider.supportAllowed = true;
     provider.exp = 99;
     sub.provider = provider;
+    // What a seller's panel said; written after the fields above only when known.
+    sub.announceUrl = "https://t.me/news";
+    sub.webPageUrl = "https://panel.example/account";
+    sub.refillAt = DateTime::fromEpochSeconds(1799000000);
+    sub.updateHours = 12;
     return sub;
 }
 

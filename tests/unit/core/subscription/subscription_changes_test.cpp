@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/lang.h"
+
 namespace zelvan {
 namespace {
 
@@ -73,6 +75,47 @@ TEST(ClassifyPastedTextTest, TellsEachKindOfInputApart) {
         // Broken escapes make no link rather than an error nobody catches.
         {"zelvan://add/%E0%A4%A", Kind::NotALink, "", {}},
         {"zelvan://add/%ZZ", Kind::NotALink, "", {}},
+        // Other programs' "install this subscription" links, as sellers' pages write them.
+        {"clash://install-config?url=https%3A%2F%2Fsub.example%2Fs%3Ftoken%3D1%26t%3Dclash"
+         "&name=Seller",
+         Kind::SubscriptionUrl,
+         "https://sub.example/s?token=1&t=clash",
+         {}},
+        {"sing-box://import-remote-profile?url=https%3A%2F%2Fsub.example%2Fsb#Seller%20VPN",
+         Kind::SubscriptionUrl,
+         "https://sub.example/sb",
+         {}},
+        // Unescaped: the URL's own "&" stays; only the link's trailing name goes.
+        {"sing-box://import-remote-profile?url=https://sub.example/sub/x?app=sb&fmt=1#BPB",
+         Kind::SubscriptionUrl,
+         "https://sub.example/sub/x?app=sb&fmt=1",
+         {}},
+        {"clashmeta://install-config?name=A&url=https://sub.example/m&name=A",
+         Kind::SubscriptionUrl,
+         "https://sub.example/m",
+         {}},
+        {"v2rayNG://install-sub?url=https%3A%2F%2Fsub.example%2Fv",
+         Kind::SubscriptionUrl,
+         "https://sub.example/v",
+         {}},
+        {"hiddify://import/https://sub.example/h?x=1#Name",
+         Kind::SubscriptionUrl,
+         "https://sub.example/h?x=1",
+         {}},
+        {"streisand://import/https%3A%2F%2Fsub.example%2Fst",
+         Kind::SubscriptionUrl,
+         "https://sub.example/st",
+         {}},
+        {"happ://add/clash%3A%2F%2Finstall-config%3Furl%3Dhttps%253A%252F%252Fw.example",
+         Kind::SubscriptionUrl,
+         "https://w.example",
+         {}},
+        // Only subscriptions come this way; a scheme of another kind is no link of ours.
+        {"clash://install-config?url=file%3A%2F%2F%2Fetc%2Fpasswd", Kind::NotALink, "", {}},
+        {"clash://install-config?url=vless%3A%2F%2Fid%40a.example%3A443", Kind::NotALink, "", {}},
+        {"clash://install-config?name=no-url", Kind::NotALink, "", {}},
+        {"clash://install-config?url=%E0%A4%A", Kind::NotALink, "", {}},
+        {"shadowrocket://add/https://sub.example", Kind::NotALink, "", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -162,6 +205,82 @@ TEST(SubscriptionFromDownloadTest, TakesTheTitleElseTheHostAndEveryFigure) {
         download({ServerItem("A", kVless)}), "id2", "https://Sub.Example:8443/s", false, kNow);
     EXPECT_EQ(untitled.name, "sub.example");
     EXPECT_FALSE(untitled.lockedLink);
+
+    // The file name the answer came as comes before the host, after the title.
+    SubscriptionResult named = download({ServerItem("A", kVless)});
+    named.fileName = "user_42";
+    EXPECT_EQ(subscriptionFromDownload(named, "id3", "https://sub.example/s", false, kNow).name,
+              "user_42");
+    named.title = "Seller";
+    EXPECT_EQ(subscriptionFromDownload(named, "id4", "https://sub.example/s", false, kNow).name,
+              "Seller");
+}
+
+TEST(MergeDownloadTest, PanelFieldsFollowEachDownload) {
+    Subscription sub;
+    SubscriptionResult first = download({ServerItem("A", kVless)});
+    first.announceUrl = "https://t.me/news";
+    first.webPageUrl = "https://panel.example/acc";
+    first.refillAt = DateTime::fromEpochSeconds(1'810'000'000);
+    first.updateHours = 12;
+    mergeDownload(sub, first, "https://sub.example/s", kNow);
+    EXPECT_EQ(sub.announceUrl, "https://t.me/news");
+    EXPECT_EQ(sub.webPageUrl, "https://panel.example/acc");
+    EXPECT_EQ(sub.refillAt, DateTime::fromEpochSeconds(1'810'000'000));
+    EXPECT_EQ(sub.updateHours, 12);
+    // The account page renews when the seller platform names no page of its own.
+    EXPECT_EQ(sub.renewLink(), "https://panel.example/acc");
+    sub.provider = ProviderConfig{};
+    sub.provider->renewUrl = "https://seller.example/renew";
+    EXPECT_EQ(sub.renewLink(), "https://seller.example/renew");
+
+    // A panel that stops saying them takes them back.
+    mergeDownload(sub, download({ServerItem("A", kVless)}), sub.url, kNow);
+    EXPECT_EQ(sub.announceUrl, std::nullopt);
+    EXPECT_EQ(sub.webPageUrl, std::nullopt);
+    EXPECT_EQ(sub.refillAt, std::nullopt);
+    EXPECT_EQ(sub.updateHours, std::nullopt);
+}
+
+TEST(RefreshDueTest, TheSellersPeriodIsTakenByTheNearestTick) {
+    using std::chrono::minutes;
+    const auto sub = [](std::optional<std::int64_t> hours, std::optional<minutes> ago) {
+        Subscription made;
+        made.updateHours = hours;
+        if (ago) {
+            made.updatedAt = DateTime::fromEpochMicros(
+                kNow.epochMicros() - std::chrono::microseconds(*ago).count(), false);
+        }
+        return made;
+    };
+    const minutes tick(30);
+    struct Case {
+        std::optional<std::int64_t> hours;
+        std::optional<minutes> ago;
+        bool due;
+    };
+    const Case cases[] = {
+        {std::nullopt, minutes(1), true},  // no period of its own: every tick
+        {12, std::nullopt, true},          // never downloaded
+        {1, minutes(30), false},
+        {1, minutes(59), true},  // the tick a moment before the hour is over takes it
+        {1, minutes(44), false},
+        {24, minutes(23 * 60), false},
+        {24, minutes(24 * 60 - 10), true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(refreshDue(sub(c.hours, c.ago), kNow, tick), c.due)
+            << c.hours.value_or(0) << " h, " << (c.ago ? c.ago->count() : -1) << " min ago";
+    }
+}
+
+TEST(UnsupportedNoteTest, SaysHowManyWereLeftOutInBothLanguages) {
+    Lang::setCurrent("en");
+    EXPECT_EQ(unsupportedNote(0), "");
+    EXPECT_EQ(unsupportedNote(3), ", 3 of a type Zelvan does not support");
+    Lang::setCurrent("ru");
+    EXPECT_EQ(unsupportedNote(3), ", ещё 3 — тип, который Zelvan не поддерживает");
+    Lang::setCurrent("system");
 }
 
 TEST(MergeDownloadTest, MeasuredValuesFollowNamesAndAbsentFieldsKeepTheirValue) {

@@ -316,6 +316,81 @@ TEST_F(SubscriptionServiceTest, SendsTheDeviceHeaders) {
     EXPECT_EQ(request.header("x-device-model"), "Debian - box");
 }
 
+TEST_F(SubscriptionServiceTest, DeviceRefusalsEndTheFetchWhateverTheStatusAndBody) {
+    struct Case {
+        const char* what;
+        HttpResponse answer;
+        DeviceRefusal refusal;
+    };
+    // Remnawave: 200, empty body or placeholder "servers" that carry its words, and "announce".
+    HttpResponse empty =
+        HttpResponse::ok("", {{"x-hwid-active", "true"},
+                              {"x-hwid-max-devices-reached", "true"},
+                              {"x-hwid-limit", "true"},
+                              {"announce", "base64:" + base64::encode("Купите ещё устройство")}});
+    HttpResponse placeholders =
+        HttpResponse::ok("vless://0@0.0.0.0:1#Device%20limit%20reached\n",
+                         {{"x-hwid-limit", "true"}, {"announce", "Купите ещё устройство"}});
+    HttpResponse unidentified = HttpResponse::ok("", {{"x-hwid-not-supported", "true"},
+                                                      {"x-hwid-limit", "true"},
+                                                      {"announce", "Купите ещё устройство"}});
+    // Other panels refuse with an error status and the same flags.
+    HttpResponse notFound;
+    notFound.status = 404;
+    notFound.headers = {{"X-Hwid-Max-Devices-Reached", "true"},
+                        {"announce", "Купите ещё устройство"}};
+    const Case cases[] = {
+        {"empty body", empty, DeviceRefusal::LimitReached},
+        {"placeholder servers", placeholders, DeviceRefusal::LimitReached},
+        {"no identity", unidentified, DeviceRefusal::NotSupported},
+        {"error status", notFound, DeviceRefusal::LimitReached},
+    };
+    for (const Case& c : cases) {
+        LocalHttpServer server([&](const HttpRequest&) { return c.answer; });
+        try {
+            runTask(service()->fetch(server.url("/sub")));
+            ADD_FAILURE() << c.what << ": no refusal";
+        } catch (const DeviceRefusedError& e) {
+            EXPECT_EQ(e.refusal(), c.refusal) << c.what;
+            EXPECT_EQ(e.announce(), "Купите ещё устройство") << c.what;
+            EXPECT_EQ(e.shown(), deviceRefusalText(c.refusal, "Купите ещё устройство"));
+            EXPECT_EQ(errorText(e), e.shown()) << c.what;  // no "Exception: " before it
+        }
+        // Never asked twice: a second request would count the device again.
+        EXPECT_EQ(userAgents(server), (std::vector<std::string>{"Happ/3.0.0"})) << c.what;
+    }
+}
+
+TEST_F(SubscriptionServiceTest, ReadsThePanelHeadersAndCountsProxiesLeftOut) {
+    const std::string singBox =
+        R"({"outbounds":[{"type":"trojan","tag":"T","server":"t.example","server_port":443,)"
+        R"("password":"p","tls":{"enabled":true}},{"type":"tuic","tag":"U"},)"
+        R"({"type":"direct","tag":"direct"}]})";
+    LocalHttpServer server([&](const HttpRequest&) {
+        return HttpResponse::ok(singBox, {{"Profile-Update-Interval", "6"},
+                                          {"profile-web-page-url", "https://panel.example/u"},
+                                          {"content-disposition", "attachment; filename=u.json"},
+                                          {"announce-url", "https://t.me/news"},
+                                          {"subscription-refill-date", "1799000000"}});
+    });
+    const SubscriptionResult result = fetch(server.url("/sub"));
+    ASSERT_EQ(result.servers.size(), 1u);
+    EXPECT_EQ(result.servers[0].name, "T");
+    EXPECT_EQ(result.unsupported, 1u);
+    EXPECT_EQ(result.updateHours, 6);
+    EXPECT_EQ(result.webPageUrl, "https://panel.example/u");
+    EXPECT_EQ(result.fileName, "u");
+    EXPECT_EQ(result.announceUrl, "https://t.me/news");
+    EXPECT_EQ(result.refillAt, DateTime::fromEpochSeconds(1'799'000'000));
+
+    // Proxies only of protocols not spoken: no servers, said so.
+    LocalHttpServer unspoken([&](const HttpRequest&) {
+        return HttpResponse::ok(R"({"outbounds":[{"type":"tuic","tag":"U"}]})");
+    });
+    fetchFailing(unspoken.url("/sub"));
+    EXPECT_EQ(failureText, "Exception: The subscription has no servers of a type Zelvan supports");
+}
+
 TEST_F(SubscriptionServiceTest, ReadsTheAnswer) {
     struct Case {
         const char* what;
