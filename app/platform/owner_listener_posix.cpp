@@ -33,6 +33,15 @@ struct OwnerListener::Impl {
     // The listener's child, and let go of later: close() may run inside its own signal.
     QSocketNotifier* notifier = nullptr;
     QTimer rest;
+
+    // Out of descriptors or memory: the connection stays queued, and the listener rests instead
+    // of being woken for it again and again. The sanitizers' type check opens a pipe to read the
+    // object's type, which fails here for the very reason the listener rests, so it reported a
+    // fault that is not there; this function is left out of that check.
+    [[gnu::no_sanitize("vptr")]] void restAfterFailure() {
+        notifier->setEnabled(false);
+        rest.start(kRestAfterFailure);
+    }
 };
 
 OwnerListener::OwnerListener(QObject* parent) : QObject(parent), impl_(std::make_unique<Impl>()) {
@@ -85,10 +94,7 @@ QString OwnerListener::listen(const QString& name) {
                     continue;
                 }
                 if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                    // Out of descriptors or memory: the connection stays queued, and the
-                    // listener rests instead of being woken for it again and again.
-                    impl_->notifier->setEnabled(false);
-                    impl_->rest.start(kRestAfterFailure);
+                    impl_->restAfterFailure();
                 }
                 return;
             }
