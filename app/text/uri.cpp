@@ -158,6 +158,15 @@ std::string encodeComponent(std::string_view text) {
     return out;
 }
 
+std::string queryText(const QueryItems& items) {
+    std::string out;
+    for (const auto& [name, value] : items) {
+        out += out.empty() ? "?" : "&";
+        out += name + "=" + encodeComponent(value);
+    }
+    return out;
+}
+
 std::optional<std::string> decodeComponent(std::string_view text, bool plusAsSpace) {
     std::string out;
     out.reserve(text.size());
@@ -221,7 +230,7 @@ std::optional<Uri> parse(std::string_view text) {
     return uri;
 }
 
-std::vector<std::pair<std::string, std::string>> Uri::queryItems() const {
+QueryItems Uri::queryItems() const {
     std::vector<std::pair<std::string, std::string>> items;
     if (!query) {
         return items;

@@ -20,6 +20,11 @@ std::string encodeComponent(std::string_view text);
 // or the decoded bytes are not valid UTF-8.
 std::optional<std::string> decodeComponent(std::string_view text, bool plusAsSpace = false);
 
+using QueryItems = std::vector<std::pair<std::string, std::string>>;
+
+// "?name=value&…" with every value percent-encoded; empty for no items.
+std::string queryText(const QueryItems& items);
+
 struct Uri {
     std::string scheme;                   // lower-cased; empty for a relative reference
     bool hasAuthority = false;            // "//" followed the scheme
@@ -32,7 +37,7 @@ struct Uri {
 
     // Query items in order, names and values percent-decoded with "+" read as a space; an item
     // whose escapes are malformed keeps its raw text.
-    std::vector<std::pair<std::string, std::string>> queryItems() const;
+    QueryItems queryItems() const;
     // The first item of that name.
     std::optional<std::string> queryParameter(std::string_view name) const;
     bool hasQueryParameters() const { return query.has_value() && !query->empty(); }

@@ -135,9 +135,7 @@ protected:
 
 TEST_F(DataFolderOwnerTest, TheRunningWindowCarriesOutEveryAddition) {
     window = start(ZELVAN_WINDOW_PATH, {});
-    const QString socket = data_folder::socketPath(data.path().toStdString());
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(socket); }, 20000))
-        << window->readAllStandardError().toStdString();
+    ASSERT_TRUE(socketListens()) << window->readAllStandardError().toStdString();
 
     auto first = start(ZELVAN_CLI_PATH, {"add", link("Alpha")});
     auto second = start(ZELVAN_CLI_PATH, {"add", link("Beta")});
@@ -176,9 +174,7 @@ TEST_F(DataFolderOwnerTest, AForwardedCommandAnswersWithItsOwnOutcome) {
         .writeNow("subscriptions", Subscription::encodeList({keys}));
 
     window = start(ZELVAN_WINDOW_PATH, {});
-    const QString socket = data_folder::socketPath(data.path().toStdString());
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(socket); }, 20000))
-        << window->readAllStandardError().toStdString();
+    ASSERT_TRUE(socketListens()) << window->readAllStandardError().toStdString();
 
     auto add = start(ZELVAN_CLI_PATH, {"add", QString::fromStdString(subscriptions.url("/sub"))});
     ASSERT_TRUE(waitFor([&] { return !subscriptions.requests().empty(); }, 20000));
@@ -198,9 +194,7 @@ TEST_F(DataFolderOwnerTest, AForwardedCommandAnswersWithItsOwnOutcome) {
 // window carries the command out.
 TEST_F(DataFolderOwnerTest, TheToolReadsTheFilesItIsGiven) {
     window = start(ZELVAN_WINDOW_PATH, {});
-    const QString socket = data_folder::socketPath(data.path().toStdString());
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(socket); }, 20000))
-        << window->readAllStandardError().toStdString();
+    ASSERT_TRUE(socketListens()) << window->readAllStandardError().toStdString();
     QTemporaryDir elsewhere;
     ASSERT_TRUE(QDir(elsewhere.path()).mkpath("rel"));
     QFile config(elsewhere.filePath("rel/server.json"));

@@ -1,8 +1,10 @@
 #pragma once
 // An engine for controller tests: records every call and reports what the test chooses.
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
+#include <QEvent>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -37,6 +39,9 @@ public:
     ~FakeEngine() override {
         *alive_ = false;
         releaseHanging();
+        // A latch wakes its waiters through the event loop, which may never turn again once a
+        // test has ended; the probes still asleep are woken now so that they end and are freed.
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
     }
 
     // How connect behaves; by default it reports CONNECTING, then CONNECTED, and yields true.

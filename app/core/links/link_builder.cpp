@@ -16,7 +16,7 @@
 namespace zelvan {
 namespace {
 
-using Params = std::vector<std::pair<std::string, std::string>>;
+using Params = uri::QueryItems;
 
 template <std::size_t N>
 bool isOneOf(std::string_view value, const std::array<std::string_view, N>& choices) {
@@ -31,15 +31,6 @@ std::string userInfo(const std::string& secret) {
                c == '-' || c == '.' || c == '_' || c == '~';
     });
     return plain ? secret : uri::encodeComponent(secret);
-}
-
-std::string query(const Params& params) {
-    std::string out;
-    for (const auto& [name, value] : params) {
-        out += out.empty() ? "?" : "&";
-        out += name + "=" + uri::encodeComponent(value);
-    }
-    return out;
 }
 
 // The entered address without brackets: an IPv6 literal typed as "[::1]" would otherwise be
@@ -318,11 +309,11 @@ std::string buildLink(const ManualServerForm& form) {
         if (std::string alpn = text::trim(form.alpn); !alpn.empty()) {
             params.emplace_back("alpn", std::move(alpn));
         }
-        return "hysteria2://" + userInfo(secret) + server + query(params) + fragment;
+        return "hysteria2://" + userInfo(secret) + server + uri::queryText(params) + fragment;
     }
     if (form.protocol == "vless" || form.protocol == "trojan") {
         const std::string credential = form.protocol == "vless" ? secret : userInfo(secret);
-        return form.protocol + "://" + credential + server + query(transportParams(form)) +
+        return form.protocol + "://" + credential + server + uri::queryText(transportParams(form)) +
                fragment;
     }
     throw std::invalid_argument("unknown protocol \"" + form.protocol + "\"");

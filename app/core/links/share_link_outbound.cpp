@@ -1,11 +1,58 @@
 #include "core/links/share_link_outbound.h"
 
+#include <algorithm>
+#include <cctype>
 #include <utility>
+#include <vector>
 
 #include "core/links/share_link.h"
 #include "text/uri.h"
 
 namespace zelvan::share_link {
+namespace {
+
+bool isDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// An IPv6 literal (brackets already gone), a dotted IPv4 address, or a name whose labels DNS can
+// carry: 1 to 63 bytes each, 253 in all. Numbers alone are read as an IPv4 address, so
+// "300.1.1.1" is no name either.
+bool isHost(std::string_view address) {
+    if (address.find(':') != std::string_view::npos) {
+        return std::all_of(address.begin(), address.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) != 0 || c == ':' || c == '.';
+        });
+    }
+    if (address.ends_with('.')) {
+        address.remove_suffix(1);
+    }
+    if (address.empty() || address.size() > 253) {
+        return false;
+    }
+    std::vector<std::string_view> labels;
+    for (std::size_t start = 0;;) {
+        const std::size_t dot = address.find('.', start);
+        labels.push_back(address.substr(start, dot - start));
+        if (dot == std::string_view::npos) {
+            break;
+        }
+        start = dot + 1;
+    }
+    if (std::any_of(labels.begin(), labels.end(),
+                    [](std::string_view label) { return label.empty() || label.size() > 63; })) {
+        return false;
+    }
+    if (std::all_of(labels.begin(), labels.end(), isDigits)) {
+        return labels.size() == 4 && std::all_of(labels.begin(), labels.end(), [](auto label) {
+                   return label.size() <= 3 && std::stoi(std::string(label)) <= 255;
+               });
+    }
+    return true;
+}
+
+}  // namespace
 
 void failInvalidUrl() {
     throw LinkError(LinkError::Kind::InvalidArgument, "ссылка не читается", "url is invalid");
@@ -42,6 +89,11 @@ std::string serverAddress(std::string address) {
         throw LinkError(LinkError::Kind::InvalidArgument,
                         "в адресе сервера пробел или управляющий символ",
                         "the server address holds a space or a control character");
+    }
+    if (!isHost(address)) {
+        throw LinkError(LinkError::Kind::InvalidArgument,
+                        "адрес сервера — не имя хоста и не IP-адрес",
+                        "the server address is neither a host name nor an IP address");
     }
     return address;
 }

@@ -22,8 +22,9 @@ inline constexpr int kUserLevel = 8;
 // Something else of the link the core cannot run; `message` says what.
 [[noreturn]] void failUnsupported(const std::string& ru, const std::string& en);
 
-// The server's address as written in the link. Throws when it is empty or holds white space or
-// a control character (also when percent-escaped): the core could never reach it.
+// The server's address as written in the link. Throws when it is empty, holds white space or
+// a control character (also when percent-escaped), or is neither an IP address nor a name DNS
+// can carry: the core could never reach it.
 std::string serverAddress(std::string address);
 
 // The port as written in the link, which may leave it out (443). Throws unless it is a whole

@@ -195,16 +195,7 @@ std::string userInfo(const std::string& secret) {
     return uri::encodeComponent(secret);
 }
 
-using Params = std::vector<std::pair<std::string, std::string>>;
-
-std::string query(const Params& params) {
-    std::string out;
-    for (const auto& [name, value] : params) {
-        out += out.empty() ? "?" : "&";
-        out += name + "=" + uri::encodeComponent(value);
-    }
-    return out;
-}
+using Params = uri::QueryItems;
 
 std::string nameFragment(const std::string& name) {
     return name.empty() ? "" : "#" + uri::encodeComponent(name);
@@ -400,13 +391,13 @@ std::string shareLinkOf(const ProxyFields& f) {
             params.emplace_back("obfs", "salamander");
             params.emplace_back("obfs-password", *f.obfsPassword);
         }
-        return "hysteria2://" + userInfo(f.secret) + "@" + address + query(params) + name;
+        return "hysteria2://" + userInfo(f.secret) + "@" + address + uri::queryText(params) + name;
     }
     Params params = streamParams(f);
     if (f.protocol == "vless") {
         params.insert(params.begin(), {"encryption", "none"});
     }
-    return f.protocol + "://" + userInfo(f.secret) + "@" + address + query(params) + name;
+    return f.protocol + "://" + userInfo(f.secret) + "@" + address + uri::queryText(params) + name;
 }
 
 }  // namespace zelvan

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/lang.h"
+#include "core/links/core_acceptance.h"
 #include "core/links/share_link.h"
 #include "core/subscription/subscription_parser.h"
 #include "text/text.h"
@@ -118,12 +119,12 @@ const std::string& serverKey(const ServerItem& server) {
     return server.name;
 }
 
-// The keys the converter can read; the reason of the first that it cannot.
+// The keys the converter can read and the core will load; the reason of the first that fails.
 PastedText convertibleKeys(std::vector<ServerItem> keys) {
     PastedText result{PastedText::Kind::Servers, {}, {}};
     for (ServerItem& key : keys) {
         try {
-            shareLinkConfig(key.link.value_or(""));
+            requireCoreAccepts(shareLinkConfig(key.link.value_or("")));
             result.servers.push_back(std::move(key));
         } catch (const LinkError& e) {
             if (result.unreadable++ == 0) {
