@@ -28,6 +28,8 @@ struct SubscriptionResult {
     std::optional<std::int64_t> updateHours;
     // Proxies of the body left out because their protocol is not one the program speaks.
     std::size_t unsupported = 0;
+    // Servers past the most one subscription keeps, left out.
+    std::size_t overLimit = 0;
 };
 
 }  // namespace zelvan

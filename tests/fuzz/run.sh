@@ -8,7 +8,7 @@ build=build/fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DZELVAN_FUZZ=ON -DZELVAN_SANITIZE=ON -DZELVAN_BUILD_TESTS=OFF -DZELVAN_BUILD_BENCH=OFF >/dev/null
 targets=(share_link_fuzz subscription_parse_fuzz config_builder_fuzz platform_envelope_fuzz
-    sealed_box_fuzz push_list_fuzz)
+    sealed_box_fuzz push_list_fuzz subscription_headers_fuzz owner_message_fuzz)
 cmake --build "$build" --target "${targets[@]}"
 for target in "${targets[@]}"; do
     corpus=tests/fuzz/corpus/$target

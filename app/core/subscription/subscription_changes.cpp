@@ -245,13 +245,21 @@ void mergeDownload(Subscription& subscription, SubscriptionResult result, std::s
     }
 }
 
-std::string unsupportedNote(std::size_t unsupported) {
-    if (unsupported == 0) {
-        return "";
+std::string leftOutNote(std::size_t unsupported, std::size_t overLimit) {
+    std::string note;
+    if (unsupported > 0) {
+        const std::string count = std::to_string(unsupported);
+        note += tr(", ещё " + count + " — тип, который Zelvan не поддерживает",
+                   ", " + count + " of a type Zelvan does not support");
     }
-    const std::string count = std::to_string(unsupported);
-    return tr(", ещё " + count + " — тип, который Zelvan не поддерживает",
-              ", " + count + " of a type Zelvan does not support");
+    if (overLimit > 0) {
+        const std::string count = std::to_string(overLimit);
+        const std::string limit = std::to_string(kMaxServersPerSubscription);
+        note +=
+            tr(", ещё " + count + " не сохранено: подписка хранит не больше " + limit + " серверов",
+               ", " + count + " more left out: a subscription keeps at most " + limit + " servers");
+    }
+    return note;
 }
 
 bool refreshDue(const Subscription& subscription, const DateTime& now,

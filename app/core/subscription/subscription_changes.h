@@ -59,9 +59,14 @@ Subscription subscriptionFromDownload(SubscriptionResult result, std::string id,
 void mergeDownload(Subscription& subscription, SubscriptionResult result, std::string url,
                    const DateTime& now);
 
+// The most servers one subscription keeps, the first ones of the seller's list: past it every
+// screen and command would slow down for servers nobody scrolls to.
+inline constexpr std::size_t kMaxServersPerSubscription = 10'000;
+
 // What follows the count of servers added or updated when `unsupported` proxies of the body were
-// left out: ", 3 of a type Zelvan does not support"; "" when none were.
-std::string unsupportedNote(std::size_t unsupported);
+// left out, and `overLimit` servers past kMaxServersPerSubscription: ", 3 of a type Zelvan does
+// not support"; "" when none were.
+std::string leftOutNote(std::size_t unsupported, std::size_t overLimit = 0);
 
 // Whether the background refresh that runs every `tick` should download the subscription now:
 // always, unless its seller set a period of its own that has not passed yet.

@@ -120,6 +120,7 @@ QCoro::Task<Outcome> SubscriptionUpdates::addSubscriptionUrl(std::string url, bo
             co_return Outcome::failed("");
         }
         const std::size_t unsupported = result.unsupported;
+        const std::size_t overLimit = result.overLimit;
         Subscription sub =
             subscriptionFromDownload(std::move(result), newId(), url, lockedLink, DateTime::now());
         sub = co_await syncProvider(std::move(sub));
@@ -144,7 +145,7 @@ QCoro::Task<Outcome> SubscriptionUpdates::addSubscriptionUrl(std::string url, bo
             }
             added = Outcome::done(zelvan::tr("Подписка добавлена: ", "Subscription added: ") +
                                   std::to_string(count) + zelvan::tr(" серв.", " servers") +
-                                  unsupportedNote(unsupported));
+                                  leftOutNote(unsupported, overLimit));
             if (access_.measureAdded) {
                 detach(access_.latency.pingAll(id), "ping: ");
             }
@@ -350,6 +351,7 @@ QCoro::Task<Outcome> SubscriptionUpdates::downloadAgain(std::string subscription
         const std::optional<std::string> selectedName =
             current != nullptr ? std::optional(current->name) : std::nullopt;
         const std::size_t unsupported = result.unsupported;
+        const std::size_t overLimit = result.overLimit;
         mergeDownload(*sub, std::move(result), candidate, DateTime::now());
         access_.list.setRefusal(subscriptionId, std::nullopt);
         // The selection stays on the server of the same name, wherever it moved.
@@ -365,7 +367,7 @@ QCoro::Task<Outcome> SubscriptionUpdates::downloadAgain(std::string subscription
         access_.changed();
         co_return Outcome::done(zelvan::tr("Подписка обновлена: ", "Subscription updated: ") +
                                 std::to_string(count) + zelvan::tr(" серв.", " servers") +
-                                unsupportedNote(unsupported));
+                                leftOutNote(unsupported, overLimit));
     }
     if (!lastError) {
         co_return Outcome::done();  // no address to download from

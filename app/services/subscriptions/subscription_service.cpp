@@ -10,9 +10,10 @@
 
 #include "core/errors.h"
 #include "core/lang.h"
+#include "core/subscription/subscription_changes.h"
 #include "core/subscription/subscription_parser.h"
-#include "services/net/capped_body.h"
 #include "core/subscription/yaml_document.h"
+#include "services/net/capped_body.h"
 #include "services/net/http_failure.h"
 #include "services/net/reply_time_limit.h"
 #include "text/text.h"
@@ -100,6 +101,11 @@ QCoro::Task<SubscriptionResult> readResult(const QNetworkReply& reply, PanelHead
         co_await QtConcurrent::run(serversOf, std::move(body), Lang::code());
     result.servers = std::move(read.servers);
     result.unsupported = read.unsupported;
+    if (result.servers.size() > kMaxServersPerSubscription) {
+        result.overLimit = result.servers.size() - kMaxServersPerSubscription;
+        result.servers.erase(result.servers.begin() + kMaxServersPerSubscription,
+                             result.servers.end());
+    }
     if (result.servers.empty() && read.unsupported > 0) {
         throw MessageError(tr("В подписке нет серверов, которые Zelvan поддерживает",
                               "The subscription has no servers of a type Zelvan supports"));

@@ -315,12 +315,17 @@ TEST(RefreshDueTest, TheSellersPeriodIsTakenByTheNearestTick) {
     }
 }
 
-TEST(UnsupportedNoteTest, SaysHowManyWereLeftOutInBothLanguages) {
+TEST(LeftOutNoteTest, SaysHowManyWereLeftOutAndWhyInBothLanguages) {
     Lang::setCurrent("en");
-    EXPECT_EQ(unsupportedNote(0), "");
-    EXPECT_EQ(unsupportedNote(3), ", 3 of a type Zelvan does not support");
+    EXPECT_EQ(leftOutNote(0, 0), "");
+    EXPECT_EQ(leftOutNote(3), ", 3 of a type Zelvan does not support");
+    EXPECT_EQ(leftOutNote(0, 7), ", 7 more left out: a subscription keeps at most 10000 servers");
+    EXPECT_EQ(leftOutNote(3, 7),
+              ", 3 of a type Zelvan does not support, 7 more left out: a "
+              "subscription keeps at most 10000 servers");
     Lang::setCurrent("ru");
-    EXPECT_EQ(unsupportedNote(3), ", ещё 3 — тип, который Zelvan не поддерживает");
+    EXPECT_EQ(leftOutNote(3), ", ещё 3 — тип, который Zelvan не поддерживает");
+    EXPECT_EQ(leftOutNote(0, 7), ", ещё 7 не сохранено: подписка хранит не больше 10000 серверов");
     Lang::setCurrent("system");
 }
 

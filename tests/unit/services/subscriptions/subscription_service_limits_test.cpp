@@ -1,5 +1,5 @@
-// An answer built to exhaust the client, a compressed body that unpacks to gigabytes, ends at
-// once with its own message, not at the time limit.
+// Answers built to exhaust the client: a compressed body that unpacks to gigabytes ends at once
+// with its own message, not at the time limit; a list longer than a subscription keeps is cut.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/lang.h"
+#include "core/subscription/subscription_changes.h"
 #include "services/subscriptions/subscription_service.h"
 #include "support/local_http_server.h"
 #include "support/run_task.h"
@@ -59,6 +60,24 @@ TEST(SubscriptionServiceLimitsTest, ACompressedBombEndsAtOnceWithItsMessage) {
     // Not "Request timed out after 20 s": Qt reports the bomb and then never finishes the reply.
     EXPECT_EQ(message, "Exception: The subscription's compressed answer could not be unpacked");
     Lang::setCurrent("system");
+}
+
+// A seller's list longer than a subscription keeps: the first servers, in the seller's order,
+// and the count of those left out.
+TEST(SubscriptionServiceLimitsTest, AListPastTheLimitKeepsItsFirstServers) {
+    std::string body;
+    for (std::size_t i = 0; i < kMaxServersPerSubscription + 5; ++i) {
+        body += "trojan://pw@h" + std::to_string(i) + ".example:443#S" + std::to_string(i) + "\n";
+    }
+    LocalHttpServer server([&](const HttpRequest&) { return HttpResponse::ok(body); });
+    SubscriptionService::Options options;
+    options.proxy = QNetworkProxy(QNetworkProxy::NoProxy);
+    SubscriptionService service({}, "hw-123", options);
+    const SubscriptionResult result = testing::runTask(service.fetch(server.url("/sub")));
+    ASSERT_EQ(result.servers.size(), kMaxServersPerSubscription);
+    EXPECT_EQ(result.servers.front().name, "S0");
+    EXPECT_EQ(result.servers.back().name, "S" + std::to_string(kMaxServersPerSubscription - 1));
+    EXPECT_EQ(result.overLimit, 5u);
 }
 
 }  // namespace

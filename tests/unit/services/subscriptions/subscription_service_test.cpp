@@ -133,8 +133,10 @@ TEST_F(SubscriptionServiceTest, AnswersOverTheLimitAreStoppedAndNotRetried) {
     maxBodyMiB = 1;
     constexpr std::size_t kMiB = 1024 * 1024;
     std::string links;
-    for (int i = 0; links.size() < kMiB - 200; ++i) {
-        links += "trojan://p@h" + std::to_string(i) + ".example:443#S" + std::to_string(i) + "\n";
+    std::size_t written = 0;
+    for (; links.size() < kMiB - 200; ++written) {
+        links += "trojan://p@h" + std::to_string(written) + ".example:443#S" +
+                 std::to_string(written) + "\n";
     }
     struct Case {
         const char* name;
@@ -162,7 +164,9 @@ TEST_F(SubscriptionServiceTest, AnswersOverTheLimitAreStoppedAndNotRetried) {
         EXPECT_EQ(server.requests().size(), 1U);
     }
     LocalHttpServer server([&](const HttpRequest&) { return HttpResponse::ok(links); });
-    EXPECT_GT(fetch(server.url("/sub")).servers.size(), 20000U);
+    // Every link of it was read, those past the most a subscription keeps included.
+    const SubscriptionResult read = fetch(server.url("/sub"));
+    EXPECT_EQ(read.servers.size() + read.overLimit, written);
 }
 
 // Compressed answers are read; one that unpacks to far more than was sent (or is broken) is
