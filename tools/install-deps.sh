@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ pkg-config clang-format
+    ccache  # a fresh clone on the same machine compiles only what changed
     # libraries
     qt6-base-dev qt6-declarative-dev qt6-svg-dev qcoro-qt6-dev nlohmann-json3-dev libsodium-dev
     libzxing-dev  # QR codes: showing a server's link, reading a link from an image
