@@ -127,6 +127,9 @@ TEST(ConfigBuilderTest, JsonServerConfigurationsMatchGoldens) {
              "directDomains": "site.example, geosite:private; geoip:ru",
              "directTm": true, "blockAds": true})"},
         {"tun_minimal_defaults", Build::Tun, minimal, "{}"},
+        // Each IP mode: IPv6 is routed into the tunnel always; IPv4 only drops it there.
+        {"tun_minimal_ipv4", Build::Tun, minimal, R"({"ipMode": "ipv4"})"},
+        {"tun_minimal_ipv6", Build::Tun, minimal, R"({"ipMode": "ipv6"})"},
         {"tun_minimal_local_proxy", Build::Tun, minimal,
          R"({"localProxy": true, "socksPort": 20808, "httpPort": 20809, "mtu": 9500,
              "dns": "192.0.2.53; 10.0.0.1, 198.51.100.53 192.0.2.53"})"},
