@@ -559,6 +559,16 @@ std::optional<std::string> ConfigBuilder::serverAddress(const Json& outbound) {
     return std::nullopt;
 }
 
+std::optional<std::string> ConfigBuilder::serverHost(const ServerItem& server) {
+    try {
+        Json config = base(server);
+        const Json* outbound = firstOutbound(config);
+        return outbound != nullptr ? serverAddress(*outbound) : std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;  // a configuration that cannot be read names no server
+    }
+}
+
 std::string ConfigBuilder::proxyTag(Json& config) {
     requireObject(config);
     Json* outbounds = outboundList(config);

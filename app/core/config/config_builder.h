@@ -46,6 +46,10 @@ public:
     // Makes sure an outbound tagged "direct" exists. Throws ConfigError.
     static void ensureDirectOutbound(Json& config);
 
+    // The address (a name or an IP address) the first outbound connects to; absent when the
+    // configuration names none or cannot be read.
+    static std::optional<std::string> serverHost(const ServerItem& server);
+
     // Whether the outbound tagged `tag` carries no tunnel traffic: "direct", "block",
     // "blackhole", and the outbounds this builder adds for the user's rules.
     static bool bypassesTunnel(std::string_view tag);

@@ -235,6 +235,32 @@ TEST(ConfigBuilderTest, LinkErrorsPassThroughAndOddParametersAreIgnored) {
     EXPECT_EQ(stream["httpupgradeSettings"], (Json{{"host", ""}, {"path", "/"}}));
 }
 
+// The address the lockdown lets the core reach: the first outbound's, from a link or a JSON
+// configuration; none when the configuration names none or cannot be read.
+TEST(ConfigBuilderTest, ServerHostIsTheFirstOutboundsAddress) {
+    struct Case {
+        ServerItem server;
+        std::optional<std::string> host;
+    };
+    const Case cases[] = {
+        {linkServer("vless://id@192.0.2.7:443?type=tcp"), "192.0.2.7"},
+        {linkServer("trojan://secret@example.com:8443"), "example.com"},
+        {jsonServer(R"({"outbounds":[{"protocol":"shadowsocks",
+                        "settings":{"servers":[{"address":"198.51.100.4","port":1}]}}]})"),
+         "198.51.100.4"},
+        {jsonServer(R"({"outbounds":[{"protocol":"vless",
+                        "settings":{"vnext":[{"address":"v.example","port":1}]}}]})"),
+         "v.example"},
+        {jsonServer(R"({"outbounds":[{"protocol":"freedom"}]})"), std::nullopt},
+        {jsonServer("not json"), std::nullopt},
+        {linkServer("unknown://x"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ConfigBuilder::serverHost(c.server), c.host)
+            << c.server.link.value_or(c.server.json.value_or(""));
+    }
+}
+
 // Settings that must leave a JSON server's configuration exactly as it was.
 TEST(ConfigBuilderTest, SettingsThatDoNotApplyLeaveTheConfigurationAlone) {
     struct Case {
