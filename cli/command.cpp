@@ -51,6 +51,7 @@ QCoro::Task<AppController*> Context::controller() {
         // so a running connect's lines are never cut short by a later command's.
         engine.logFile = CoreLogFile::forThisRun(defaultLogFolder(), "core-cli", kCliLogsKept);
         options.engineFactory = DesktopEngine::factory(std::move(engine));
+        options.lockdown = LockdownControl::system();
         // One command, then the process ends: it connects, refreshes and measures only when
         // asked to, and awaits no push messages.
         options.backgroundRefresh = false;

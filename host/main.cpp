@@ -202,6 +202,7 @@ int main(int argc, char** argv) {
     options.dataFolder = line.dataFolder;
     options.engineFactory =
         zelvan::DesktopEngine::factory(zelvan::DesktopEngine::optionsFromEnvironment());
+    options.lockdown = zelvan::LockdownControl::system();
     options.clipboardText = [] { return QGuiApplication::clipboard()->text().toStdString(); };
     options.notificationServiceFactory = zelvan::makeSystemNotificationService;
     options.openUrl = openExternally;

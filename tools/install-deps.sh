@@ -19,6 +19,7 @@ packages=(
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb dbus procps libcap2-bin zlib1g-dev
     desktop-file-utils qt6-translations-l10n  # launcher entry check; Qt's own Russian texts
+    nftables iproute2 python3  # the lockdown's rules, proven in network namespaces
     # end-to-end peers
     v2ray openssl
     # the Windows job: cross compiler, GoogleTest's sources, and wine to run the programs

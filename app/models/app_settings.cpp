@@ -35,8 +35,8 @@ std::string AppSettings::defaultPingUrl() {
     return ZELVAN_PRIMARY_CHECK_URL;
 }
 
-const std::array<AppSettings::Field, 23>& AppSettings::fields() {
-    static const std::array<Field, 23> table{{
+const std::array<AppSettings::Field, 24>& AppSettings::fields() {
+    static const std::array<Field, 24> table{{
         {"language", &AppSettings::language},
         {"theme", &AppSettings::theme},
         {"blockAds", &AppSettings::blockAds},
@@ -60,6 +60,7 @@ const std::array<AppSettings::Field, 23>& AppSettings::fields() {
         {"allowLan", &AppSettings::allowLan},
         {"autoConnect", &AppSettings::autoConnect},
         {"pingUrl", &AppSettings::pingUrl},
+        {"lockdown", &AppSettings::lockdown},
     }};
     return table;
 }

@@ -37,6 +37,8 @@ struct AppSettings {
     bool allowLan = false;
     bool autoConnect = false;
     std::string pingUrl = defaultPingUrl();
+    // Nothing leaves the machine outside the tunnel from connect until the user disconnects.
+    bool lockdown = false;
 
     // The primary connectivity-check URL (a build-time setting).
     static std::string defaultPingUrl();
@@ -50,7 +52,7 @@ struct AppSettings {
         Member member;
     };
     // All fields in their written order.
-    static const std::array<Field, 23>& fields();
+    static const std::array<Field, 24>& fields();
 
     // Starts from the defaults; a key is taken only when it holds a value of the field's JSON
     // type. Throws DecodeError when "apps" is present and not an array.

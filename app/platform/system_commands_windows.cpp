@@ -22,4 +22,10 @@ void flushDnsCache() {
     flush.startDetached();
 }
 
+// Windows takes the tunnel adapter's DNS servers from the core, whose leak filters keep lookups
+// on the adapter.
+QCoro::Task<std::optional<std::string>> routeDnsThroughTunnel(bool, std::vector<std::string>) {
+    co_return std::nullopt;
+}
+
 }  // namespace zelvan

@@ -30,6 +30,8 @@ ConnectionViewModel::ConnectionViewModel(AppController& controller, QObject* par
     connect(&controller_.tunnel(), &Tunnel::trafficChanged, this,
             &ConnectionViewModel::readTraffic);
     connect(&controller_, &AppController::changed, this, &ConnectionViewModel::readSelection);
+    connect(&controller_.tunnel(), &Tunnel::blockLeftBehindChanged, this,
+            &ConnectionViewModel::blockLeftBehindChanged);
     readState();
     readTraffic();
     readSelection();
@@ -85,6 +87,14 @@ void ConnectionViewModel::dismissError() {
     if (state_ == Error) {
         reportOutcome(this, controller_.tunnel().disconnectTunnel(), "dismiss: ");
     }
+}
+
+bool ConnectionViewModel::blockLeftBehind() const {
+    return controller_.tunnel().blockLeftBehind();
+}
+
+void ConnectionViewModel::unblock() {
+    reportOutcome(this, controller_.tunnel().unblock(), "unblock: ");
 }
 
 QString ConnectionViewModel::logs() const {

@@ -40,6 +40,8 @@ private:
     Q_PROPERTY(bool hasServer READ hasServer NOTIFY selectionChanged)
     Q_PROPERTY(QString serverName READ serverName NOTIFY selectionChanged)
     Q_PROPERTY(QString selectedSubName READ selectedSubName NOTIFY selectionChanged)
+    // A block of traffic outside the VPN left by a run that stopped unexpectedly.
+    Q_PROPERTY(bool blockLeftBehind READ blockLeftBehind NOTIFY blockLeftBehindChanged)
 
 public:
     explicit ConnectionViewModel(AppController& controller, QObject* parent = nullptr);
@@ -55,6 +57,7 @@ public:
     bool hasServer() const { return hasServer_; }
     const QString& serverName() const { return serverName_; }
     const QString& selectedSubName() const { return selectedSubName_; }
+    bool blockLeftBehind() const;
 
     // Connects to the selected server (also a retry after an error), or disconnects. What the
     // request came to, when there is something to say, arrives as message().
@@ -63,11 +66,14 @@ public:
     Q_INVOKABLE void dismissError();
     // The core's recent log lines, oldest first.
     Q_INVOKABLE QString logs() const;
+    // Ends a block left behind without connecting.
+    Q_INVOKABLE void unblock();
 
 signals:
     void stateChanged();
     void statusChanged();
     void selectionChanged();
+    void blockLeftBehindChanged();
     // The outcome of a request made here: ok for a success, else a failure or a warning.
     void message(const QString& text, bool ok);
 

@@ -230,7 +230,7 @@ TestCase {
         const window = screen.Window.window
         findChild(screen, "backButton").forceActiveFocus(Qt.TabFocusReason)
         const expected = ["backButton", "languageRow", "themeRow", "routingRow", "fragmentRow",
-                          "muxRow", "ipModeRow", "dnsRow", "mtuRow", "localProxyRow",
+                          "muxRow", "ipModeRow", "dnsRow", "mtuRow", "lockdownRow", "localProxyRow",
                           "autoConnectRow", "pingUrlRow", "resetRow", "logsRow", "aboutRow"]
         const walked = [window.activeFocusItem.objectName]
         for (let i = 1; i < expected.length; ++i) {

@@ -267,6 +267,13 @@ constexpr std::array<std::string_view, 49> kTunRoutes = {
     "194.0.0.0/7",    "196.0.0.0/6",    "200.0.0.0/5",    "208.0.0.0/4",
 };
 
+// IPv6 goes into the tunnel too: the global unicast space is one prefix, and what lies outside
+// it (link-local, multicast, unique local) stays on the LAN like the private IPv4 ranges.
+constexpr std::string_view kTunRoute6 = "2000::/3";
+// The tunnel's own addresses: IPv4 and a unique local IPv6 network of ours.
+constexpr std::string_view kTunGateway4 = "10.168.73.1/30";
+constexpr std::string_view kTunGateway6 = "fd7a:656c:7661::1/126";
+
 Json sniffing(std::initializer_list<std::string_view> protocols) {
     Json destOverride = Json::array();
     for (std::string_view protocol : protocols) {
@@ -280,10 +287,13 @@ Json tunInbound(const AppSettings& settings) {
     for (std::string_view route : kTunRoutes) {
         routes.push_back(route);
     }
-    Json tunSettings{{"name", "Zelvan"},
+    // Every IP mode routes IPv6 here: with IPv4 only, the tunnel drops it (see
+    // forWindowsTun) rather than letting it go around the tunnel in the clear.
+    routes.push_back(kTunRoute6);
+    Json tunSettings{{"name", kTunnelInterface},
                      {"desc", "Zelvan VPN"},
                      {"mtu", settings.mtuSafe()},
-                     {"gateway", Json::array({"10.168.73.1/30"})},
+                     {"gateway", Json::array({kTunGateway4, kTunGateway6})},
                      {"dns", settings.dnsList()},
                      {"autoSystemRoutingTable", std::move(routes)},
                      {"autoOutboundsInterface", "auto"},
@@ -549,6 +559,16 @@ std::optional<std::string> ConfigBuilder::serverAddress(const Json& outbound) {
     return std::nullopt;
 }
 
+std::optional<std::string> ConfigBuilder::serverHost(const ServerItem& server) {
+    try {
+        Json config = base(server);
+        const Json* outbound = firstOutbound(config);
+        return outbound != nullptr ? serverAddress(*outbound) : std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;  // a configuration that cannot be read names no server
+    }
+}
+
 std::string ConfigBuilder::proxyTag(Json& config) {
     requireObject(config);
     Json* outbounds = outboundList(config);
@@ -746,11 +766,25 @@ std::string ConfigBuilder::forWindowsTun(const ServerItem& server, int statsPort
     config["inbounds"] = std::move(inbounds);
     dropForeignEntryPoints(config, {"tun", "socks-in", "http-in"});
 
+    std::optional<std::string> ipv6Block;
+    if (settings.ipMode == "ipv4") {
+        // IPv4 only: IPv6 still enters the tunnel (a route that skipped it would leak) and ends
+        // here. Matched by its source, which sniffing never rewrites (a sniffed name replaces
+        // the destination), and ahead of every rule, DNS included.
+        ipv6Block = unclaimedTag(config["outbounds"], kOwnBlock);
+        config["outbounds"].push_back(blockOutbound(*ipv6Block));
+    }
     Json& rules = routingRules(config);
     rules.insert(rules.begin(), Json{{"type", "field"},
                                      {"inboundTag", Json::array({"tun"})},
                                      {"port", "53"},
                                      {"outboundTag", tag}});
+    if (ipv6Block) {
+        rules.insert(rules.begin(), Json{{"type", "field"},
+                                         {"inboundTag", Json::array({"tun"})},
+                                         {"source", Json::array({"::/0"})},
+                                         {"outboundTag", *ipv6Block}});
+    }
     addStats(config, statsPort);
     config["log"] = Json{{"loglevel", "warning"}, {"access", "none"}};
     return json::compact(config);

@@ -14,6 +14,9 @@
 
 namespace zelvan {
 
+// The name of the tunnel's network interface, as the core creates it.
+inline constexpr std::string_view kTunnelInterface = "Zelvan";
+
 // A JSON server's configuration cannot be used: it is not readable JSON, or a value the builder
 // has to edit has the wrong type. The message names the value, e.g. "\"outbounds\" must be a
 // list". Conversion errors of share links stay LinkError.
@@ -25,8 +28,9 @@ public:
 // Stateless operations on a configuration held as an insertion-ordered JSON object.
 class ConfigBuilder {
 public:
-    // The prefixes routed into the tunnel adapter: all IPv4 space below 224.0.0.0 except the
-    // private, loopback, link-local and shared ranges, smallest set in ascending order.
+    // The IPv4 prefixes routed into the tunnel adapter: all IPv4 space below 224.0.0.0 except
+    // the private, loopback, link-local and shared ranges, smallest set in ascending order. The
+    // tunnel takes the global IPv6 space (2000::/3) besides.
     static const std::array<std::string_view, 49>& tunRoutes();
 
     // The starting configuration of a server: a JSON server's own object, or the share-link
@@ -41,6 +45,10 @@ public:
 
     // Makes sure an outbound tagged "direct" exists. Throws ConfigError.
     static void ensureDirectOutbound(Json& config);
+
+    // The address (a name or an IP address) the first outbound connects to; absent when the
+    // configuration names none or cannot be read.
+    static std::optional<std::string> serverHost(const ServerItem& server);
 
     // Whether the outbound tagged `tag` carries no tunnel traffic: "direct", "block",
     // "blackhole", and the outbounds this builder adds for the user's rules.

@@ -30,7 +30,8 @@ AppController::AppController(Options options, QObject* parent)
           options_.notificationServiceFactory ? options_.notificationServiceFactory() : nullptr,
           options_.openUrl),
       connection_(
-          options_.engineFactory, [this] { return settings_; }, [this] { return connectTarget(); }),
+          options_.engineFactory, [this] { return settings_; }, [this] { return connectTarget(); },
+          options_.lockdown),
       latency_(latencyAccess(), options_.probeLimit),
       list_(store_),
       view_(store_),
@@ -118,6 +119,8 @@ QCoro::Task<> AppController::init() {
 
     if (options_.autoConnect && settings_.autoConnect && list_.currentServer() != nullptr) {
         detach(connection_.connectTunnel(), "auto-connect: ");
+    } else if (!options_.readOnly) {
+        detach(connection_.findBlockLeftBehind(), "lockdown: ");
     }
     if (options_.backgroundRefresh) {
         detach(updates_.refreshAll(), "refresh: ");

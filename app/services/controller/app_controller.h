@@ -63,6 +63,9 @@ public:
         // Makes the engine on first use; without one, connecting fails with a clear message
         // and nothing is measured.
         EngineFactory engineFactory;
+        // The firewall's block for "Block traffic outside the VPN"; without one a connect with
+        // that setting fails, and no block is looked for at start-up.
+        LockdownControl lockdown;
         // Makes the provider platform's client at start-up; without one, locked links are
         // refused and subscriptions carry no seller metadata.
         PlatformFactory platformFactory;

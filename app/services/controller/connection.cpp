@@ -17,11 +17,12 @@ bool settledState(const TunnelState& state) {
 }  // namespace
 
 Connection::Connection(EngineFactory engineFactory, VpnEngine::SettingsSource settings,
-                       TargetSource target, QObject* parent)
+                       TargetSource target, LockdownControl lockdown, QObject* parent)
     : Tunnel(parent),
       engineFactory_(std::move(engineFactory)),
       settings_(std::move(settings)),
-      target_(std::move(target)) {}
+      target_(std::move(target)),
+      lockdown_(std::move(lockdown)) {}
 
 Connection::~Connection() {
     // Requests waiting for the state to settle wake up, see that the connection is gone and end.
@@ -118,6 +119,20 @@ QCoro::Task<Outcome> Connection::connectTunnel() {
 
 QCoro::Task<> Connection::startCore(Target target, std::uint64_t attempt) {
     QPointer<Connection> self(this);
+    // The block comes before the core: nothing may leave while it starts, and it stays through
+    // reconnects and a core that ends by itself.
+    const std::optional<std::string> blockFailed = co_await blockFor(target.server);
+    if (!self) {
+        co_return;
+    }
+    const auto* connecting = std::get_if<tunnel::Connecting>(&machine_.state());
+    if (connecting == nullptr || connecting->attempt != attempt) {
+        co_return;  // the user moved on while the block was set
+    }
+    if (blockFailed) {
+        apply(tunnel_event::StartFailed{attempt, {TunnelFailureKind::StartFailed, *blockFailed}});
+        co_return;
+    }
     try {
         const bool allowed =
             co_await engine().connectTunnel(std::move(target.server), std::move(target.label));
@@ -157,6 +172,13 @@ QCoro::Task<Outcome> Connection::disconnectTunnel() {
     }
     if (!self) {
         co_return Outcome::done();
+    }
+    const std::optional<std::string> unblockFailed = co_await endBlock();
+    if (!self) {
+        co_return Outcome::done();
+    }
+    if (unblockFailed) {
+        co_return Outcome::failed(*unblockFailed);
     }
     if (const std::exception_ptr failure = std::exchange(stopFailure_, nullptr)) {
         co_return Outcome::failed(zelvan::tr("Не удалось отключиться: ", "Could not disconnect: ") +
@@ -228,6 +250,88 @@ QCoro::Task<> Connection::quit() {
     co_await follow(effect);
     if (self) {
         co_await settled();
+    }
+    if (self) {
+        co_await endBlock();
+    }
+}
+
+QCoro::Task<std::optional<std::string>> Connection::blockFor(ServerItem server) {
+    QPointer<Connection> self(this);
+    const AppSettings settings = settings_();
+    if (!settings.lockdown) {
+        // Turned off since the last connect: what that connect blocked goes.
+        co_return co_await removeBlock();
+    }
+    if (!lockdown_.available()) {
+        co_return zelvan::tr("Блокировка трафика вне VPN недоступна",
+                             "Blocking traffic outside the VPN is not available");
+    }
+    LockdownRequest request;
+    request.action = LockdownRequest::Action::On;
+    request.allowLan = settings.allowLan;
+    request.servers = co_await serverAddresses(std::move(server));
+    if (!self) {
+        co_return std::nullopt;
+    }
+    if (request.servers.empty()) {
+        co_return zelvan::tr("Не удалось узнать адрес сервера",
+                             "Could not find the server's address");
+    }
+    blockMayBeOn_ = true;
+    std::optional<std::string> failed = co_await lockdown_.apply(std::move(request));
+    if (self && !failed) {
+        setBlockLeftBehind(false);
+    }
+    co_return failed;
+}
+
+QCoro::Task<std::optional<std::string>> Connection::endBlock() {
+    // A disconnect whose stop turned into a reconnect keeps the block.
+    if (!std::holds_alternative<tunnel::Disconnected>(machine_.state())) {
+        co_return std::nullopt;
+    }
+    co_return co_await removeBlock();
+}
+
+QCoro::Task<std::optional<std::string>> Connection::removeBlock() {
+    if (!blockMayBeOn_ || !lockdown_.available()) {
+        co_return std::nullopt;
+    }
+    QPointer<Connection> self(this);
+    std::optional<std::string> failed = co_await lockdown_.apply(LockdownRequest{});
+    if (self && !failed) {
+        blockMayBeOn_ = false;
+        setBlockLeftBehind(false);
+    }
+    co_return failed;
+}
+
+QCoro::Task<Outcome> Connection::unblock() {
+    const std::optional<std::string> failed = co_await endBlock();
+    if (failed) {
+        co_return Outcome::failed(*failed);
+    }
+    co_return Outcome::done();
+}
+
+QCoro::Task<> Connection::findBlockLeftBehind() {
+    if (!lockdown_.available()) {
+        co_return;
+    }
+    QPointer<Connection> self(this);
+    const std::optional<bool> found = co_await lockdown_.inPlace();
+    if (self && found.value_or(false) &&
+        std::holds_alternative<tunnel::Disconnected>(machine_.state()) && !blockMayBeOn_) {
+        blockMayBeOn_ = true;
+        setBlockLeftBehind(true);
+    }
+}
+
+void Connection::setBlockLeftBehind(bool left) {
+    if (blockLeftBehind_ != left) {
+        blockLeftBehind_ = left;
+        emit blockLeftBehindChanged();
     }
 }
 

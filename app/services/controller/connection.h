@@ -17,6 +17,7 @@
 #include "core/connection/tunnel_machine.h"
 #include "core/outcome.h"
 #include "models/core_status.h"
+#include "services/controller/lockdown_control.h"
 #include "services/controller/tunnel.h"
 #include "services/engine/vpn_engine.h"
 
@@ -36,8 +37,10 @@ public:
     // The selected server at the moment of the call; absent when there is none.
     using TargetSource = std::function<std::optional<Target>()>;
 
+    // `lockdown` keeps the block of "Block traffic outside the VPN"; without one the setting
+    // cannot be honoured and a connect that asks for it fails.
     Connection(EngineFactory engineFactory, VpnEngine::SettingsSource settings, TargetSource target,
-               QObject* parent = nullptr);
+               LockdownControl lockdown = {}, QObject* parent = nullptr);
     ~Connection() override;
 
     // The engine, made on first use. Throws MessageError when there is none.
@@ -65,6 +68,11 @@ public:
     QCoro::Task<Outcome> toggle() override;
     // The tunnel goes for good: nothing may start it again.
     QCoro::Task<> quit() override;
+    bool blockLeftBehind() const override { return blockLeftBehind_; }
+    QCoro::Task<Outcome> unblock() override;
+    // Looks for a block left by a run that ended without disconnecting (it crashed); found
+    // while no tunnel runs, it is offered through blockLeftBehind().
+    QCoro::Task<> findBlockLeftBehind();
 
     // Called before every connect.
     std::function<void()> beforeConnect;
@@ -85,6 +93,13 @@ private:
     QCoro::Task<> settled();
     // Connects the selected server after a reconnect's stop.
     QCoro::Task<> connectSelected();
+    // Puts the block in place for `server` when the settings ask for it, else takes away one
+    // still there. Why it failed, nullopt when done.
+    QCoro::Task<std::optional<std::string>> blockFor(ServerItem server);
+    // Takes the block away after the user's disconnect or quit, when there is one.
+    QCoro::Task<std::optional<std::string>> endBlock();
+    QCoro::Task<std::optional<std::string>> removeBlock();
+    void setBlockLeftBehind(bool left);
 
     EngineFactory engineFactory_;
     VpnEngine::SettingsSource settings_;
@@ -95,6 +110,10 @@ private:
     // Why the last stop failed, for the disconnect that asked for it.
     std::exception_ptr stopFailure_;
     std::vector<std::shared_ptr<Latch>> settleWaiters_;
+    LockdownControl lockdown_;
+    // A block of ours may be in place: set by this run, or found from an earlier one.
+    bool blockMayBeOn_ = false;
+    bool blockLeftBehind_ = false;
 };
 
 }  // namespace zelvan

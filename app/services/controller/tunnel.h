@@ -32,12 +32,18 @@ public:
     virtual QCoro::Task<Outcome> toggle() = 0;
     // The program ends: the tunnel goes and nothing may start it again.
     virtual QCoro::Task<> quit() = 0;
+    // A block of traffic outside the VPN is still in place from a run that ended without
+    // disconnecting; connecting again or unblock() ends it.
+    virtual bool blockLeftBehind() const = 0;
+    virtual QCoro::Task<Outcome> unblock() = 0;
 
 signals:
     // The tunnel's state changed.
     void stateChanged();
     // The running tunnel's time and speeds changed (once a second while connected).
     void trafficChanged();
+    // blockLeftBehind() changed.
+    void blockLeftBehindChanged();
 };
 
 }  // namespace zelvan

@@ -173,7 +173,8 @@ QCoro::Task<bool> DesktopEngine::connectTunnel(ServerItem server, std::string na
         throw MessageError(zelvan::tr("Не найдено ядро: " + path, "VPN core not found: " + path));
     }
     statsPort_ = freePort();
-    const std::string config = options_.tunConfig(server, getSettings_(), statsPort_);
+    const AppSettings settings = getSettings_();
+    const std::string config = options_.tunConfig(server, settings, statsPort_);
 
     reportState(ConnectionState::Connecting);
     addLog("--- подключение: " + name);
@@ -244,6 +245,14 @@ QCoro::Task<bool> DesktopEngine::connectTunnel(ServerItem server, std::string na
         co_await disconnectTunnel();
         throw startError(*attempt);
     }
+    // Lookups go through the tunnel before it counts as connected.
+    co_await tunnelDns(true, settings.dnsList());
+    if (!self) {
+        co_return false;
+    }
+    if (coreProcess_ != process) {
+        co_return true;  // a disconnect or a newer connect took over, as above
+    }
     startTicker();
     reportState(ConnectionState::Connected);
     co_return true;
@@ -260,6 +269,10 @@ QCoro::Task<> DesktopEngine::disconnectTunnel() {
     QPointer<DesktopEngine> self(this);
     process->kill();
     co_await process->waitExit(options_.stopWait);
+    if (!self) {
+        co_return;
+    }
+    co_await tunnelDns(false, {});
     if (!self) {
         co_return;
     }
@@ -560,6 +573,20 @@ void DesktopEngine::flushDns() {
         options_.flushDns();
     } else {
         flushDnsCache();
+    }
+}
+
+QCoro::Task<> DesktopEngine::tunnelDns(bool on, std::vector<std::string> servers) {
+    QPointer<DesktopEngine> self(this);
+    std::optional<std::string> failed;
+    if (options_.tunnelDns) {
+        failed = co_await options_.tunnelDns(on, std::move(servers));
+    } else {
+        failed = co_await routeDnsThroughTunnel(on, std::move(servers));
+    }
+    // Not fatal: where the resolver cannot be pointed at the tunnel, the lockdown stops lookups.
+    if (self && failed) {
+        addLog("--- DNS: " + *failed);
     }
 }
 

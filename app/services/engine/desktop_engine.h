@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "build_config.h"
 #include "services/engine/vpn_engine.h"
@@ -57,6 +58,11 @@ public:
         std::shared_ptr<CoreLogFile> logFile;
         // Empties the system's DNS cache after a disconnect; empty: the platform's own way.
         std::function<void()> flushDns;
+        // Points the system's resolver at the tunnel once it runs (true) and back after it
+        // stopped (false); returns why it failed. Empty: the platform's own way.
+        std::function<QCoro::Task<std::optional<std::string>>(bool on,
+                                                              std::vector<std::string> servers)>
+            tunnelDns;
         std::chrono::milliseconds startWait = kStartWait;
         std::chrono::milliseconds stopWait = kStopWait;
         std::chrono::milliseconds tickInterval = kTickInterval;
@@ -121,6 +127,7 @@ private:
     void stopTicker();
     QCoro::Task<> readCounters();
     void flushDns();
+    QCoro::Task<> tunnelDns(bool on, std::vector<std::string> servers);
 
     StatusCallback onStatus_;
     SettingsSource getSettings_;

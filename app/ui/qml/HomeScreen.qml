@@ -328,4 +328,31 @@ Item {
         }
         onAccepted: Home.removeSubscription(home.menuTarget.subId)
     }
+
+    // A block of traffic outside the VPN outlived the run that set it (a crash): offered here
+    // until the user reconnects or ends it.
+    BrandDialog {
+        id: blockLeftDialog
+        objectName: "blockLeftDialog"
+        title: Brand.tr("Трафик заблокирован, так как VPN неожиданно остановился",
+                        "Traffic is blocked since the VPN stopped unexpectedly")
+        acceptText: Brand.tr("Переподключить", "Reconnect")
+        rejectText: Brand.tr("Разблокировать", "Unblock")
+        preferredWidth: 400
+        onAccepted: Connection.toggle()
+        onRejected: Connection.unblock()
+    }
+    Connections {
+        target: Connection
+        function onBlockLeftBehindChanged() {
+            if (Connection.blockLeftBehind)
+                blockLeftDialog.open()
+            else
+                blockLeftDialog.close()
+        }
+    }
+    Component.onCompleted: {
+        if (Connection.blockLeftBehind)
+            blockLeftDialog.open()
+    }
 }

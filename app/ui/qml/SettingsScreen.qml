@@ -170,6 +170,15 @@ Rectangle {
                 subtitle: String(screen.values.mtu)
                 onClicked: screen.editNumber(title, "mtu")
             }
+            SettingsRow {
+                objectName: "lockdownRow"
+                title: Brand.tr("Блокировать трафик вне VPN", "Block traffic outside the VPN")
+                subtitle: Brand.tr("От подключения до отключения ничего не уходит мимо туннеля",
+                                   "From connect until you disconnect, nothing leaves outside the tunnel")
+                isSwitch: true
+                on: screen.values.lockdown
+                onToggled: on => Settings.set("lockdown", on)
+            }
 
             SettingsSection {
                 title: Brand.tr("Локальный прокси", "Local proxy")
@@ -199,7 +208,8 @@ Rectangle {
             }
             SettingsRow {
                 objectName: "allowLanRow"
-                visible: screen.values.localProxy
+                // Also what a block lets through to the local network.
+                visible: screen.values.localProxy || screen.values.lockdown
                 title: Brand.tr("Разрешить из локальной сети", "Allow from local network")
                 subtitle: Settings.lanSubtitle
                 isSwitch: true

@@ -17,7 +17,7 @@ TEST(AppSettings, DefaultsAreWrittenInFieldOrder) {
         R"("mux":false,"muxConcurrency":8,"ipMode":"auto","dns":"1.1.1.1, 8.8.8.8","mtu":1500,)"
         R"("localProxy":false,"socksPort":10808,"httpPort":10809,"allowLan":false,)"
         R"("autoConnect":false,"pingUrl":")" +
-        AppSettings::defaultPingUrl() + R"("})";
+        AppSettings::defaultPingUrl() + R"(","lockdown":false})";
     EXPECT_EQ(AppSettings().encode(), expected);
 }
 

@@ -127,6 +127,9 @@ TEST(ConfigBuilderTest, JsonServerConfigurationsMatchGoldens) {
              "directDomains": "site.example, geosite:private; geoip:ru",
              "directTm": true, "blockAds": true})"},
         {"tun_minimal_defaults", Build::Tun, minimal, "{}"},
+        // Each IP mode: IPv6 is routed into the tunnel always; IPv4 only drops it there.
+        {"tun_minimal_ipv4", Build::Tun, minimal, R"({"ipMode": "ipv4"})"},
+        {"tun_minimal_ipv6", Build::Tun, minimal, R"({"ipMode": "ipv6"})"},
         {"tun_minimal_local_proxy", Build::Tun, minimal,
          R"({"localProxy": true, "socksPort": 20808, "httpPort": 20809, "mtu": 9500,
              "dns": "192.0.2.53; 10.0.0.1, 198.51.100.53 192.0.2.53"})"},
@@ -230,6 +233,32 @@ TEST(ConfigBuilderTest, LinkErrorsPassThroughAndOddParametersAreIgnored) {
     const Json& stream = config["outbounds"][0]["streamSettings"];
     EXPECT_FALSE(stream.contains("finalmask"));
     EXPECT_EQ(stream["httpupgradeSettings"], (Json{{"host", ""}, {"path", "/"}}));
+}
+
+// The address the lockdown lets the core reach: the first outbound's, from a link or a JSON
+// configuration; none when the configuration names none or cannot be read.
+TEST(ConfigBuilderTest, ServerHostIsTheFirstOutboundsAddress) {
+    struct Case {
+        ServerItem server;
+        std::optional<std::string> host;
+    };
+    const Case cases[] = {
+        {linkServer("vless://id@192.0.2.7:443?type=tcp"), "192.0.2.7"},
+        {linkServer("trojan://secret@example.com:8443"), "example.com"},
+        {jsonServer(R"({"outbounds":[{"protocol":"shadowsocks",
+                        "settings":{"servers":[{"address":"198.51.100.4","port":1}]}}]})"),
+         "198.51.100.4"},
+        {jsonServer(R"({"outbounds":[{"protocol":"vless",
+                        "settings":{"vnext":[{"address":"v.example","port":1}]}}]})"),
+         "v.example"},
+        {jsonServer(R"({"outbounds":[{"protocol":"freedom"}]})"), std::nullopt},
+        {jsonServer("not json"), std::nullopt},
+        {linkServer("unknown://x"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ConfigBuilder::serverHost(c.server), c.host)
+            << c.server.link.value_or(c.server.json.value_or(""));
+    }
 }
 
 // Settings that must leave a JSON server's configuration exactly as it was.

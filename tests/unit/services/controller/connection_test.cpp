@@ -259,3 +259,131 @@ TEST_F(ConnectionTest, ToggleFollowsTheState) {
 
 }  // namespace
 }  // namespace zelvan
+
+namespace zelvan {
+namespace {
+
+// The block of "Block traffic outside the VPN" through its whole life, with a firewall that
+// notes each request and how many cores the engine had started by then.
+class LockdownTest : public ::testing::Test {
+protected:
+    void SetUp() override { Lang::setCurrent("en"); }
+    void TearDown() override { Lang::setCurrent("system"); }
+
+    Connection& make() {
+        LockdownControl control;
+        control.apply = [this](LockdownRequest request) -> QCoro::Task<std::optional<std::string>> {
+            std::string line = request.action == LockdownRequest::Action::On ? "on" : "off";
+            for (const IpAddress& server : request.servers) {
+                line += " " + server.text();
+            }
+            if (request.allowLan) {
+                line += " lan";
+            }
+            const std::size_t started = engine != nullptr ? engine->connected.size() : 0;
+            requests.push_back(line + " @" + std::to_string(started));
+            co_return failure;
+        };
+        control.inPlace = [this]() -> QCoro::Task<std::optional<bool>> { co_return leftOn; };
+        connection = std::make_unique<Connection>(
+            [this](VpnEngine::StatusCallback report, VpnEngine::SettingsSource source) {
+                auto made = std::make_unique<FakeEngine>(std::move(report), std::move(source));
+                engine = made.get();
+                return made;
+            },
+            [this] { return settings; }, [this] { return target; }, control);
+        return *connection;
+    }
+    // The requests since the last call.
+    std::vector<std::string> taken() { return std::exchange(requests, {}); }
+
+    AppSettings settings = [] {
+        AppSettings s;
+        s.lockdown = true;
+        return s;
+    }();
+    std::optional<Connection::Target> target =
+        Connection::Target{ServerItem("Berlin", "vless://u@192.0.2.7:443"), "Berlin", false};
+    std::optional<std::string> failure;
+    std::optional<bool> leftOn = false;
+    std::vector<std::string> requests;
+    FakeEngine* engine = nullptr;
+    std::unique_ptr<Connection> connection;
+};
+
+TEST_F(LockdownTest, BlocksBeforeTheCoreAndKeepsTheBlockUntilTheUserDisconnects) {
+    Connection& c = make();
+    EXPECT_EQ(runTask(c.connectTunnel()), Outcome::done());
+    // Before the first core started.
+    EXPECT_EQ(taken(), std::vector<std::string>{"on 192.0.2.7 @0"});
+
+    // A core that ends by itself leaves the block in place; so do a retry and a reconnect.
+    CoreStatus ended;
+    ended.endReason = "the core exited with code 2";
+    engine->report(ended);
+    ASSERT_TRUE(std::holds_alternative<tunnel::Error>(c.state()));
+    EXPECT_TRUE(taken().empty());
+    runTask(c.connectTunnel());
+    target = Connection::Target{ServerItem("Oslo", "vless://u@[2001:db8::9]:443"), "Oslo", false};
+    settings.allowLan = true;
+    runTask(c.reconnect());
+    EXPECT_EQ(taken(),
+              (std::vector<std::string>{"on 192.0.2.7 @1", "on 2001:db8:0:0:0:0:0:9 lan @2"}));
+
+    EXPECT_EQ(runTask(c.disconnectTunnel()), Outcome::done());
+    EXPECT_EQ(taken(), std::vector<std::string>{"off @3"});
+
+    // Quitting ends it too; dismissing an error as well.
+    runTask(c.connectTunnel());
+    runTask(c.quit());
+    EXPECT_EQ(taken(), (std::vector<std::string>{"on 2001:db8:0:0:0:0:0:9 lan @3", "off @4"}));
+}
+
+TEST_F(LockdownTest, ABlockThatCannotBeSetStartsNoCore) {
+    failure = "Could not change the firewall rules: nft failed";
+    Connection& c = make();
+    EXPECT_EQ(runTask(c.connectTunnel()), Outcome::failed(*failure));
+    EXPECT_TRUE(engine == nullptr || engine->connected.empty());
+    EXPECT_TRUE(std::holds_alternative<tunnel::Error>(c.state()));
+
+    // A server whose address cannot be found cannot be let through either.
+    failure.reset();
+    taken();
+    target = Connection::Target{
+        ServerItem("Nowhere", std::nullopt, R"({"outbounds":[{"protocol":"freedom"}]})"), "Nowhere",
+        false};
+    EXPECT_EQ(runTask(c.connectTunnel()), Outcome::failed("Could not find the server's address"));
+    EXPECT_TRUE(taken().empty());
+}
+
+TEST_F(LockdownTest, ABlockLeftBehindIsOfferedAndEnded) {
+    leftOn = true;
+    Connection& c = make();
+    QSignalSpy offered(&c, &Tunnel::blockLeftBehindChanged);
+    runTask(c.findBlockLeftBehind());
+    EXPECT_TRUE(c.blockLeftBehind());
+    EXPECT_EQ(runTask(c.unblock()), Outcome::done());
+    EXPECT_FALSE(c.blockLeftBehind());
+    EXPECT_EQ(offered.count(), 2);
+    EXPECT_EQ(taken(), std::vector<std::string>{"off @0"});
+
+    // Reconnecting with the setting since turned off takes the old block away before the core.
+    runTask(c.findBlockLeftBehind());
+    settings.lockdown = false;
+    EXPECT_EQ(runTask(c.connectTunnel()), Outcome::done());
+    EXPECT_FALSE(c.blockLeftBehind());
+    EXPECT_EQ(taken(), std::vector<std::string>{"off @0"});
+    runTask(c.disconnectTunnel());
+    EXPECT_TRUE(taken().empty());  // nothing of ours is left to remove
+
+    // None found, or none that can be told: nothing is offered.
+    for (std::optional<bool> found : {std::optional<bool>(false), std::optional<bool>()}) {
+        leftOn = found;
+        Connection& fresh = make();
+        runTask(fresh.findBlockLeftBehind());
+        EXPECT_FALSE(fresh.blockLeftBehind());
+    }
+}
+
+}  // namespace
+}  // namespace zelvan

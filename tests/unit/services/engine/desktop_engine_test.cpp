@@ -226,6 +226,45 @@ TEST_F(DesktopEngineTest, ConnectsOnTheStartLineAndDisconnects) {
                             "   \n--- ядро завершилось, код -1");
 }
 
+// While the tunnel runs, the system's resolver asks only the tunnel's DNS servers: resolvectl (a
+// fake on PATH that notes its arguments) gives the tunnel's link the servers and the "~."
+// routing domain before the connection is reported, and takes them back after the core
+// stopped. A resolvectl that fails is logged; the tunnel itself is not held up.
+TEST_F(DesktopEngineTest, PointsTheSystemResolverAtTheTunnelWhileItRuns) {
+    const QString bin = dir.filePath("bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString calls = dir.filePath("resolvectl.calls");
+    QFile fake(bin + "/resolvectl");
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write(QString("#!/bin/sh\nprintf '%s|' \"$@\" >> '%1'\necho >> '%1'\n"
+                       "if [ \"$1\" = revert ]; then echo 'Link Zelvan is gone' >&2; exit 1; fi\n")
+                   .arg(calls)
+                   .toUtf8());
+    fake.close();
+    fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toLocal8Bit() + ":" + path);
+    auto readCalls = [&calls] {
+        QFile file(calls);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+
+    script = std::string("out:") + kStartLine;
+    DesktopEngine& e = make();
+    QString callsWhenConnected;
+    EXPECT_TRUE(runTask(e.connectTunnel(ServerItem("Berlin"), "Berlin")));
+    callsWhenConnected = readCalls();
+    runTask(e.disconnectTunnel());
+    qputenv("PATH", path);
+
+    EXPECT_EQ(callsWhenConnected, "dns|Zelvan|1.1.1.1|8.8.8.8|\ndomain|Zelvan|~.|\n");
+    EXPECT_EQ(readCalls(), callsWhenConnected + "revert|Zelvan|\n");
+    EXPECT_EQ(states.back(), "DISCONNECTED");
+    EXPECT_NE(e.logs().find("--- DNS: resolvectl revert Zelvan: Link Zelvan is gone"),
+              std::string::npos)
+        << e.logs();
+}
+
 // The configuration goes to a pipe the core may never read; that must not hold up the start.
 TEST_F(DesktopEngineTest, CoreThatIgnoresItsInputStillConnects) {
     qputenv("FAKE_CORE_SCRIPT", QByteArray("out:") + kStartLine);
