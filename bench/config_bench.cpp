@@ -60,6 +60,22 @@ void BM_ParseAndLabel10000(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseAndLabel10000)->Unit(benchmark::kMillisecond);
 
+// The labels of 100,000 servers, as zelvan-cli list prints them: every label made anew (a label
+// is kept in memory only, so each run of the command makes them all).
+void BM_Labels100000(benchmark::State& state) {
+    std::vector<zelvan::ServerItem> servers;
+    servers.reserve(100'000);
+    for (int i = 0; i < 100'000; ++i) {
+        servers.emplace_back("s", linkNumber(i));
+    }
+    for (auto _ : state) {
+        for (const zelvan::ServerItem& server : servers) {
+            benchmark::DoNotOptimize(zelvan::ServerInfo::labelOf(server));
+        }
+    }
+}
+BENCHMARK(BM_Labels100000)->Unit(benchmark::kMillisecond);
+
 void BM_TunnelConfigPerServer(benchmark::State& state) {
     std::vector<zelvan::ServerItem> servers;
     for (int i = 0; i < 100; ++i) {

@@ -6,26 +6,35 @@
 //   BM_FirstBuild/n      the view-model made over the list: every row built
 //   BM_Collapse/n        one subscription collapsed and opened again: 100 rows out and back in
 //   BM_Select/n          the selection moved to another subscription's server
+//   BM_RefreshAll/n      a refresh of every subscription from a server on loopback, the bodies
+//                        unchanged: the thread CPU the view-model spends on the refresh's
+//                        notifications (its own time, not the downloads'); per_subscription is
+//                        that time divided by the subscriptions refreshed
 //
 // A reset of the list aborts the run.
 #include <benchmark/benchmark.h>
 
 #include <QCoro/QCoroTask>
 #include <QGuiApplication>
+#include <QNetworkProxy>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 
 #include "sample_links.h"
 #include "services/controller/app_controller.h"
 #include "services/store/storage.h"
+#include "support/local_http_server.h"
 #include "ui/home_view_model.h"
 
 namespace {
 
 using zelvan::AppController;
+using zelvan::testing::HttpResponse;
+using zelvan::testing::LocalHttpServer;
 using zelvan::ui::HomeRowsModel;
 using zelvan::ui::HomeViewModel;
 
@@ -37,18 +46,28 @@ using zelvan::ui::HomeViewModel;
 
 constexpr int kPerSubscription = 100;
 
-// n servers in subscriptions of 100 behind a started controller; never online, no engine.
+// Subscription s's body on the server of a refresh: its servers as share links.
+std::string subscriptionBody(int s) {
+    std::string body;
+    for (int i = 0; i < kPerSubscription; ++i) {
+        body += zelvan::bench::sampleLink(s, i) + "\n";
+    }
+    return body;
+}
+
+// n servers in subscriptions of 100 behind a started controller; no engine. Their URLs lead
+// under `urlBase` ("<urlBase><s>"); the default is a closed port, never asked.
 struct Fixture {
     QTemporaryDir folder;
     std::unique_ptr<AppController> controller;
     int servers = 0;
 
-    explicit Fixture(int n) : servers(n) {
+    explicit Fixture(int n, const std::string& urlBase = "http://127.0.0.1:9/sub/") : servers(n) {
         std::vector<zelvan::Subscription> list;
         for (int s = 0; s * kPerSubscription < n; ++s) {
             zelvan::Subscription sub;
             sub.id = "benchsub" + std::to_string(s);
-            sub.url = "http://127.0.0.1:9/sub/" + std::to_string(s);  // never fetched
+            sub.url = urlBase + std::to_string(s);
             sub.name = "Seller " + std::to_string(s + 1);
             sub.total = 100LL << 30;
             sub.download = 12LL << 30;
@@ -70,6 +89,7 @@ struct Fixture {
         options.dataFolder = folder.path().toStdString();
         options.backgroundRefresh = false;
         options.pushPolling = false;
+        options.subscriptionOptions.proxy = QNetworkProxy(QNetworkProxy::NoProxy);
         controller = std::make_unique<AppController>(std::move(options));
         QCoro::waitFor(controller->init());
     }
@@ -137,9 +157,56 @@ void BM_Select(benchmark::State& bench) {
     report(bench, f.servers);
 }
 
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void BM_RefreshAll(benchmark::State& bench) {
+    const int n = static_cast<int>(bench.range(0));
+    LocalHttpServer server([](const zelvan::testing::HttpRequest& request) {
+        const std::string prefix = "/sub/";
+        return HttpResponse::ok(subscriptionBody(std::stoi(request.target.substr(prefix.size()))));
+    });
+    Fixture f(n, server.url("/sub/"));
+    // Slots run in the order they were connected: the view-model's own handling of each
+    // notification lies between these two.
+    double started = 0;
+    double spent = 0;
+    QObject::connect(f.controller.get(), &AppController::changed,
+                     [&] { started = threadSeconds(); });
+    HomeViewModel home(*f.controller);
+    QObject::connect(f.controller.get(), &AppController::changed,
+                     [&] { spent += threadSeconds() - started; });
+    NoReset watch(home.rows());
+    // The first refresh takes the servers' names from their links; the runs measured change
+    // nothing, as most refreshes.
+    QCoro::waitFor(f.controller->updates().refreshAll());
+    const int subscriptions = static_cast<int>(f.controller->list().all().size());
+    for (auto _ : bench) {
+        spent = 0;
+        QCoro::waitFor(f.controller->updates().refreshAll());
+        bench.SetIterationTime(spent);
+    }
+    if (home.rows()->rowCount() != n + subscriptions) {
+        abortWith("a subscription lost its rows");
+    }
+    report(bench, n);
+    bench.counters["per_subscription"] = benchmark::Counter(
+        static_cast<double>(subscriptions),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_FirstBuild)->Arg(5'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Collapse)->Arg(5'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Select)->Arg(5'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshAll)
+    ->Arg(5'000)
+    ->Arg(50'000)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -12,13 +12,19 @@
 //    process rewrites its 150 MB while the cores run. Minor page faults, time and resident memory
 //    of this process.
 //
-//   bench_probe_load [ROUNDS]      (loopback only)
+// 3. A measuring run: SERVERS probes in six lanes (as the scheduler's six slots), each core
+//    opening its proxy 19 ms after it starts, as the real one does. Wall time with the engine's
+//    own wait for the port, against the same run polling the port every millisecond (the floor).
+//
+//   bench_probe_load [ROUNDS]          parts 1 and 2 (loopback only)
+//   bench_probe_load run [SERVERS]     part 3 (500 servers unless given)
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -38,6 +44,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "platform/process_spawn.h"
@@ -289,8 +296,74 @@ void startCores(Way way, std::vector<char>& ballast) {
 
 }  // namespace
 
+QCoro::Task<> probeLane(DesktopEngine& engine, int count, int& failed) {
+    for (int i = 0; i < count; ++i) {
+        ServerItem server("bench", std::nullopt, "{}");
+        QCoro::Task<std::int64_t> probing = engine.ping(std::move(server));
+        const std::int64_t ms = co_await std::move(probing);
+        failed += ms < 0 ? 1 : 0;
+    }
+}
+
+// Milliseconds for `servers` probes in six lanes; `portRetry` empty: the engine's own.
+double measuringRun(int servers, std::optional<std::chrono::milliseconds> portRetry) {
+    constexpr int kLanes = 6;
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("core");
+    QFile::link(ZELVAN_FAKE_CORE_PATH, dir.filePath("core/xray"));
+    AppSettings settings;
+    settings.pingUrl = kCheckUrl;
+    DesktopEngine::Options options;
+    options.coreDir = dir.filePath("core");
+    options.logFile = std::make_shared<CoreLogFile>(dir.filePath("core.log"));
+    options.primaryCheckUrl = kCheckUrl;
+    options.fallbackCheckUrl = kCheckUrl;
+    if (portRetry) {
+        options.portRetry = *portRetry;
+    }
+    options.probeConfig = [](const ServerItem&, const AppSettings&, int port) {
+        const QJsonObject config{
+            {"inbounds", QJsonArray{QJsonObject{{"port", port}, {"protocol", "http"}}}},
+            {"fakeCoreScript", "sleep:19;proxy"}};
+        return QJsonDocument(config).toJson(QJsonDocument::Compact).toStdString();
+    };
+    DesktopEngine engine([](const CoreStatus&) {}, [&] { return settings; }, options);
+    int failed = 0;
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<QCoro::Task<>> lanes;
+    for (int lane = 0; lane < kLanes; ++lane) {
+        lanes.push_back(
+            probeLane(engine, servers / kLanes + (lane < servers % kLanes ? 1 : 0), failed));
+    }
+    for (QCoro::Task<>& lane : lanes) {
+        testing::runTask(std::move(lane));
+    }
+    const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    if (failed > 0) {
+        std::fprintf(stderr, "%d probes failed:\n%s\n", failed, engine.logs().c_str());
+        std::exit(1);
+    }
+    return ms;
+}
+
+void measuringRuns(int servers) {
+    std::printf(
+        "A measuring run over %d servers in six lanes, cores opening their port after "
+        "19 ms\n",
+        servers);
+    const double own = measuringRun(servers, std::nullopt);
+    const double floor = measuringRun(servers, std::chrono::milliseconds(1));
+    std::printf("  engine's own wait %8.0f ms   1 ms poll %8.0f ms   ratio %.2f\n", own, floor,
+                own / floor);
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "run") == 0) {
+        measuringRuns(argc > 2 ? std::atoi(argv[2]) : 500);
+        return 0;
+    }
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 40;
     latencyUnderLoad(rounds);
 

@@ -117,7 +117,7 @@ bool isTelegramLink(const std::string& link) {
 }
 
 RowsState rowsState(const AppController& controller, const Subscription& sub, int subIndex,
-                    const DateTime& now) {
+                    const DateTime& now, bool holdsSelection) {
     RowsState state;
     state.subIndex = subIndex;
     state.collapsed = controller.view().isCollapsed(sub.id);
@@ -127,8 +127,7 @@ RowsState rowsState(const AppController& controller, const Subscription& sub, in
     if (const std::string* refusal = controller.list().refusal(sub.id)) {
         state.refusal = *refusal;
     }
-    const Subscription* selected = controller.list().selected();
-    if (selected != nullptr && selected->id == sub.id) {
+    if (holdsSelection) {
         state.selected = controller.list().selectedIndex();
     }
     return state;
@@ -180,11 +179,12 @@ std::vector<HomeRow> buildHomeRows(const AppController& controller) {
     std::vector<HomeRow> rows;
     const DateTime now = DateTime::now();
     const auto& subs = controller.list().all();
+    const Subscription* selected = controller.list().selected();
     for (std::size_t s = 0; s < subs.size(); ++s) {
         const int subIndex = static_cast<int>(s);
-        std::vector<HomeRow> block =
-            subscriptionRows(std::make_shared<const Subscription>(subs[s]),
-                             rowsState(controller, subs[s], subIndex, now));
+        std::vector<HomeRow> block = subscriptionRows(
+            std::make_shared<const Subscription>(subs[s]),
+            rowsState(controller, subs[s], subIndex, now, subs[s].id == selected->id));
         rows.insert(rows.end(), std::make_move_iterator(block.begin()),
                     std::make_move_iterator(block.end()));
     }

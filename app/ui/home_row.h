@@ -87,8 +87,9 @@ struct RowsState {
     bool operator==(const RowsState&) const = default;
 };
 
+// `holdsSelection`: the subscription is the one whose server is selected (list().selected()).
 RowsState rowsState(const AppController& controller, const Subscription& sub, int subIndex,
-                    const DateTime& now);
+                    const DateTime& now, bool holdsSelection);
 
 // A subscription's rows: its header, then (unless collapsed) its servers or the note that there
 // are none.

@@ -382,28 +382,35 @@ void HomeRowsModel::updateBlocks(std::vector<Block> blocks) {
     std::reverse(kept.begin(), kept.end());
 
     // 2. Every subscription in its new order: kept as it is, changed in place, or inserted.
+    // Each one's rows begin with its header, so the headers' new places are known on the way.
+    std::vector<std::pair<QString, std::size_t>> headers;
+    headers.reserve(blocks.size());
     std::size_t at = 0;
     std::size_t k = 0;
     for (Block& block : blocks) {
+        const std::size_t start = at;
         if (k < kept.size() && kept[k].first == block.subId) {
             const std::size_t count = kept[k++].second;
             at = block.rows ? updateRange(at, at + count, std::move(*block.rows)) : at + count;
-            continue;
+        } else if (block.rows && !block.rows->empty()) {
+            const std::size_t count = block.rows->size();
+            beginInsertRows({}, static_cast<int>(at), static_cast<int>(at + count - 1));
+            rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at),
+                         std::make_move_iterator(block.rows->begin()),
+                         std::make_move_iterator(block.rows->end()));
+            endInsertRows();
+            structural_ += count;
+            at += count;
         }
-        if (!block.rows || block.rows->empty()) {
-            continue;
+        if (at > start) {
+            headers.emplace_back(std::move(block.subId), start);
         }
-        const std::size_t count = block.rows->size();
-        beginInsertRows({}, static_cast<int>(at), static_cast<int>(at + count - 1));
-        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at),
-                     std::make_move_iterator(block.rows->begin()),
-                     std::make_move_iterator(block.rows->end()));
-        endInsertRows();
-        structural_ += count;
-        at += count;
     }
     if (structural_ != 0) {
-        indexHeaders();
+        headers_.clear();
+        for (auto& [subId, start] : headers) {
+            headers_.insert(std::move(subId), static_cast<int>(start));
+        }
     }
     structural_ = 0;
 }
@@ -425,20 +432,39 @@ void HomeRowsModel::indexHeaders() {
     }
 }
 
-void HomeRowsModel::setPing(const QString& subId, int server, const Ping& ping) {
+int HomeRowsModel::serverRow(const QString& subId, std::int64_t server) const {
     const auto header = headers_.constFind(subId);
     if (header == headers_.cend() || server < 0) {
-        return;
+        return -1;
     }
     const std::size_t at = static_cast<std::size_t>(*header) + 1 + static_cast<std::size_t>(server);
-    // A collapsed subscription shows no servers; its rows come with the next update.
-    if (at >= rows_.size() || rows_[at].subId != subId || rows_[at].serverIndex != server ||
-        rows_[at].ping == ping) {
+    // A collapsed subscription shows no servers.
+    if (at >= rows_.size() || rows_[at].subId != subId || rows_[at].serverIndex != server) {
+        return -1;
+    }
+    return static_cast<int>(at);
+}
+
+int HomeRowsModel::firstSelected(int first, int last) const {
+    const int end = std::min(last + 1, rowCount());
+    for (int row = std::max(first, 0); row < end; ++row) {
+        if (rows_[static_cast<std::size_t>(row)].selected) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+void HomeRowsModel::setPing(const QString& subId, int server, const Ping& ping) {
+    // A collapsed subscription's rows come with the next update.
+    const int row = serverRow(subId, server);
+    if (row < 0 || rows_[static_cast<std::size_t>(row)].ping == ping) {
         return;
     }
+    const std::size_t at = static_cast<std::size_t>(row);
     HomeRow was = rows_[at];
     rows_[at].ping = ping;
-    const QModelIndex changed = index(static_cast<int>(at));
+    const QModelIndex changed = index(row);
     emit dataChanged(changed, changed, changedRoles(was, rows_[at]));
 }
 

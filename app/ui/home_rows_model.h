@@ -11,6 +11,7 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QSet>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -79,6 +80,12 @@ public:
 
     // Whether the subscription has a header in the list.
     Q_INVOKABLE bool hasSubscription(const QString& subId) const;
+    // The row of a subscription's server; -1 when it is not shown (a collapsed subscription, an
+    // index out of range). Found from the header's row, without a search.
+    int serverRow(const QString& subId, std::int64_t server) const;
+    // The first selected row in [first, last]; -1 when there is none. For a view told of rows
+    // that came or changed, so it looks only at those.
+    Q_INVOKABLE int firstSelected(int first, int last) const;
 
 private:
     // Makes rows [first, end) the given rows in place; returns the new end.

@@ -69,31 +69,41 @@ void HomeViewModel::updateBusy() {
 
 void HomeViewModel::rebuildRows() {
     const DateTime now = DateTime::now();
-    const std::vector<Subscription>& subs = controller_.list().all();
+    const SubscriptionList& list = controller_.list();
+    const std::vector<Subscription>& subs = list.all();
+    // Looked up once: not null while there are subscriptions to walk.
+    const Subscription* selected = list.selected();
     std::vector<HomeRowsModel::Block> blocks;
     blocks.reserve(subs.size());
-    std::unordered_map<std::string, Built> built;
-    built.reserve(subs.size());
+    // Updated in place: a notification that changes one subscription allocates nothing for the
+    // others.
+    ++pass_;
+    std::size_t distinct = 0;
     for (std::size_t s = 0; s < subs.size(); ++s) {
         const Subscription& sub = subs[s];
-        const RowsState state = rowsState(controller_, sub, static_cast<int>(s), now);
+        const RowsState state =
+            rowsState(controller_, sub, static_cast<int>(s), now, sub.id == selected->id);
         HomeRowsModel::Block& block = blocks.emplace_back();
         block.subId = QString::fromStdString(sub.id);
-        if (built.contains(sub.id)) {
+        Built& last = built_[sub.id];
+        if (last.pass == pass_) {
             // A repeated id (which the controller does not make) gets rows of its own each time.
             block.rows = subscriptionRows(std::make_shared<const Subscription>(sub), state);
             continue;
         }
-        const auto last = built_.find(sub.id);
-        if (last != built_.end() && last->second.state == state && *last->second.source == sub) {
-            built.emplace(sub.id, std::move(last->second));
+        ++distinct;
+        last.pass = pass_;
+        const std::uint64_t revision = list.revision(s);
+        if (last.revision == revision && last.state == state) {
             continue;
         }
-        auto source = std::make_shared<const Subscription>(sub);
-        block.rows = subscriptionRows(source, state);
-        built.emplace(sub.id, Built{std::move(source), state});
+        block.rows = subscriptionRows(std::make_shared<const Subscription>(sub), state);
+        last.revision = revision;
+        last.state = state;
     }
-    built_ = std::move(built);
+    if (built_.size() > distinct) {
+        std::erase_if(built_, [&](const auto& entry) { return entry.second.pass != pass_; });
+    }
     rows_.updateBlocks(std::move(blocks));
 
     std::optional<std::int64_t> next;
@@ -121,6 +131,13 @@ void HomeViewModel::serverPingChanged(const std::string& subId, int index) {
     }
     rows_.setPing(QString::fromStdString(subId), index,
                   sub->servers[static_cast<std::size_t>(index)].ping);
+}
+
+int HomeViewModel::selectedRow() const {
+    const Subscription* sub = controller_.list().selected();
+    return sub != nullptr ? rows_.serverRow(QString::fromStdString(sub->id),
+                                            controller_.list().selectedIndex())
+                          : -1;
 }
 
 void HomeViewModel::select(const QString& subId, int index) {

@@ -1,9 +1,9 @@
 #pragma once
 // The home screen's list and its operations (the singleton "Home"). QML makes it when the home
 // screen first needs it, after the window's first frame, so a long list never delays that frame.
-// The rows follow the controller in place: a change rebuilds the rows of the subscriptions that
-// differ from the copies their rows were built from, and the model applies only the difference;
-// a latency result updates one row; a status report none.
+// The rows follow the controller in place: a change rebuilds the rows of the subscriptions whose
+// revision in the list or whose state around them changed since their rows were built, and the
+// model applies only the difference; a latency result updates one row; a status report none.
 
 #include <QtQml/qqmlregistration.h>
 
@@ -62,6 +62,8 @@ public:
     Q_INVOKABLE void refreshAll();
     Q_INVOKABLE void toggleCollapsed(const QString& subId);
     Q_INVOKABLE void removeSubscription(const QString& subId);
+    // The selected server's row; -1 when it is not shown.
+    Q_INVOKABLE int selectedRow() const;
 
 signals:
     void subscriptionCountChanged();
@@ -89,12 +91,15 @@ private:
         bool operator==(const RowsSource&) const = default;
     };
     std::optional<RowsSource> rowsSource_;
-    // Each subscription's rows as last built: from this copy of it, in this state.
+    // Each subscription's rows as last built: from this revision of it (list revisions start at
+    // 1), in this state; `pass` is the last rebuild that met it.
     struct Built {
-        std::shared_ptr<const Subscription> source;
+        std::uint64_t revision = 0;
         RowsState state;
+        std::uint64_t pass = 0;
     };
     std::unordered_map<std::string, Built> built_;
+    std::uint64_t pass_ = 0;
     // Fires when the next subscription expires, so its header turns red without other changes.
     QTimer expiry_;
 

@@ -410,6 +410,34 @@ TEST_F(HomeRowsTest, AProbeResultChangesOnlyItsRowsPing) {
     EXPECT_FALSE(home.busy());
 }
 
+// The window scrolls to the selected server's row as the view-model gives it: wherever the
+// selection moves, and none while its subscription is collapsed.
+TEST_F(HomeRowsTest, TheSelectedServersRowFollowsTheSelection) {
+    init();
+    HomeViewModel home(*controller_);
+    const HomeRowsModel& rows = *home.rows();
+    const auto markedRow = [&] { return rows.firstSelected(0, rows.rowCount() - 1); };
+    EXPECT_EQ(home.selectedRow(), 1);  // nothing stored: the first server
+    EXPECT_EQ(markedRow(), 1);
+
+    QCoro::waitFor(controller_->select("sub1", 1));
+    EXPECT_EQ(home.selectedRow(), 2);
+    EXPECT_EQ(markedRow(), 2);
+    EXPECT_EQ(rows.firstSelected(0, 1), -1);  // only the rows asked about
+    EXPECT_EQ(rows.firstSelected(2, 99), 2);
+
+    controller_->toggleCollapsed("sub1");
+    EXPECT_EQ(home.selectedRow(), -1);
+    EXPECT_EQ(markedRow(), -1);
+    controller_->toggleCollapsed("sub1");
+    EXPECT_EQ(home.selectedRow(), 2);
+
+    // An index beyond the servers selects no row.
+    QCoro::waitFor(controller_->select("sub1", 7));
+    EXPECT_EQ(home.selectedRow(), -1);
+    EXPECT_EQ(markedRow(), -1);
+}
+
 TEST_F(HomeRowsTest, ASubscriptionIsGoneWhenTheViewHearsItsRowsGo) {
     init();
     HomeViewModel home(*controller_);

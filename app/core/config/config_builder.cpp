@@ -370,13 +370,21 @@ Json ConfigBuilder::base(const ServerItem& server) {
     if (!server.link) {
         fail("the server has neither a configuration nor a link");
     }
-    Json config = shareLinkConfig(*server.link);
+    return configAround(linkOutbound(*server.link));
+}
+
+Json ConfigBuilder::linkOutbound(std::string_view link) {
+    // The repairs edit the first outbound of a configuration and nothing else: they work on one
+    // that holds the outbound alone.
+    Json holder = Json::object();
+    Json& outbounds = holder["outbounds"] = Json::array();
+    outbounds.push_back(shareLinkOutbound(link));
     // The repairs read the link's parameters as the converter did.
-    const std::string link = normalizedShareLink(*server.link);
-    fixHttpUpgrade(config, link);
-    applyFinalMask(config, link);
-    fixLinkStream(config);
-    return config;
+    const std::string normalized = normalizedShareLink(link);
+    fixHttpUpgrade(holder, normalized);
+    applyFinalMask(holder, normalized);
+    fixLinkStream(holder);
+    return std::move(outbounds[0]);
 }
 
 void ConfigBuilder::fixHttpUpgrade(Json& config, std::string_view link) {

@@ -37,6 +37,9 @@ public:
     // converter's configuration after its repair steps. A new object each call. Throws
     // ConfigError or LinkError.
     static Json base(const ServerItem& server);
+    // The proxy outbound of a share link after the repair steps: what base() puts in front of the
+    // converter's template, without building the rest. Throws ConfigError or LinkError.
+    static Json linkOutbound(std::string_view link);
 
     // Adds DNS, fragmentation, multiplexing and (with `routing`) the user's routing rules.
     // Throws ConfigError when a value it edits has the wrong type.

@@ -111,6 +111,10 @@ std::optional<Json> ServerInfo::outbound(const ServerItem& item) {
     static constexpr std::array<std::string_view, 4> kHelperProtocols = {"freedom", "blackhole",
                                                                          "dns", "loopback"};
     try {
+        // A link's configuration leads with its proxy outbound: only that is built.
+        if (!item.json && item.link) {
+            return ConfigBuilder::linkOutbound(*item.link);
+        }
         Json config = ConfigBuilder::base(item);
         Json* outbounds = config.is_object() ? &config["outbounds"] : nullptr;
         if (outbounds == nullptr || !outbounds->is_array() || outbounds->empty()) {

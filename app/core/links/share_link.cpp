@@ -652,15 +652,23 @@ std::string normalizedShareLink(std::string_view link) {
     return text;
 }
 
-Json shareLinkConfig(std::string_view link) {
+Json shareLinkOutbound(std::string_view link) {
     // Pruning is local to each value, so the proxy outbound is pruned alone (it always keeps
     // its tag and protocol) and placed into the pruned template.
     Json proxy = proxyFor(normalizedShareLink(link));
     json::prune(proxy);
+    return proxy;
+}
+
+Json configAround(Json proxy) {
     Json config = fixedTemplate();
     auto& outbounds = config["outbounds"].get_ref<Json::array_t&>();
     outbounds.insert(outbounds.begin(), std::move(proxy));
     return config;
+}
+
+Json shareLinkConfig(std::string_view link) {
+    return configAround(shareLinkOutbound(link));
 }
 
 std::string convertShareLink(std::string_view link) {

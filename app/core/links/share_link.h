@@ -37,8 +37,14 @@ private:
 // builder reads the link's parameters from this text too.
 std::string normalizedShareLink(std::string_view link);
 
-// The full configuration for `link`: the proxy outbound plus the fixed template, pruned of
-// nulls and empties. Throws LinkError.
+// The proxy outbound for `link`, pruned of nulls and empties. Throws LinkError.
+Json shareLinkOutbound(std::string_view link);
+
+// The full configuration around a proxy outbound: the fixed template (pruned) with the outbound
+// in front of its own.
+Json configAround(Json proxy);
+
+// The full configuration for `link`: configAround(shareLinkOutbound(link)). Throws LinkError.
 Json shareLinkConfig(std::string_view link);
 
 // The same configuration as JSON text indented by two spaces. Throws LinkError.

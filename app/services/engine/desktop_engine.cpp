@@ -378,7 +378,8 @@ void DesktopEngine::cancelPings() {
 }
 
 QCoro::Task<> DesktopEngine::waitPort(int port, std::shared_ptr<bool> exited, Deadline deadline) {
-    for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
+    const auto giveUp = std::chrono::steady_clock::now() + kPortLooking;
+    while (std::chrono::steady_clock::now() < giveUp) {
         if (std::chrono::steady_clock::now() > deadline) {
             throw MessageError(
                 zelvan::tr("ядро не открыло порт вовремя", "core did not open the port in time"));

@@ -40,8 +40,12 @@ public:
     static constexpr std::size_t kLogLines = 400;
     static constexpr std::chrono::milliseconds kProbeLimit{7'000};
     static constexpr std::chrono::milliseconds kFallbackMinRemaining{2'000};
-    static constexpr std::chrono::milliseconds kPortRetry{100};
-    static constexpr int kPortAttempts = 50;
+    // The pause between looks at a probe core's port. The core opens it some 20 ms after it
+    // starts: a short pause finds it open soon after, each look costing one refused connection
+    // on loopback.
+    static constexpr std::chrono::milliseconds kPortRetry{5};
+    // How long the looks go on: as long as 50 looks 100 ms apart.
+    static constexpr std::chrono::milliseconds kPortLooking{50 * 100};
 
     struct Options {
         // The tunnel configuration of a connection; empty: the configuration builder's.

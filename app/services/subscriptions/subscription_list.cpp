@@ -14,6 +14,10 @@ QCoro::Task<> SubscriptionList::load(bool readOnly) {
     const std::optional<std::string> stored = co_await store_.read(store_keys::kSubscriptions);
     std::string error;
     items_ = Subscription::decodeList(stored, &error);
+    revisions_.assign(items_.size(), 0);
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        touch(i);
+    }
     if (!error.empty() && !readOnly) {
         co_await backUpUnreadable(store_, store_keys::kSubscriptions, *stored, error);
     }
@@ -48,7 +52,17 @@ const Subscription* SubscriptionList::find(std::string_view id) const {
 }
 
 Subscription* SubscriptionList::find(std::string_view id) {
-    return const_cast<Subscription*>(std::as_const(*this).find(id));
+    auto match = std::find_if(items_.begin(), items_.end(),
+                              [&](const Subscription& sub) { return sub.id == id; });
+    if (match == items_.end()) {
+        return nullptr;
+    }
+    touch(static_cast<std::size_t>(match - items_.begin()));
+    return &*match;
+}
+
+void SubscriptionList::touch(std::size_t index) {
+    revisions_[index] = ++lastRevision_;
 }
 
 const Subscription* SubscriptionList::findByUrl(std::string_view url) const {
@@ -61,7 +75,11 @@ Subscription* SubscriptionList::localGroup() {
     auto match = std::find_if(items_.begin(), items_.end(), [](const Subscription& sub) {
         return sub.url.empty() && !sub.lockedLink && !(sub.provider && sub.provider->lock);
     });
-    return match != items_.end() ? &*match : nullptr;
+    if (match == items_.end()) {
+        return nullptr;
+    }
+    touch(static_cast<std::size_t>(match - items_.begin()));
+    return &*match;
 }
 
 bool SubscriptionList::showCatalog() const {
@@ -71,11 +89,17 @@ bool SubscriptionList::showCatalog() const {
 }
 
 Subscription& SubscriptionList::append(Subscription subscription) {
+    revisions_.push_back(++lastRevision_);
     return items_.emplace_back(std::move(subscription));
 }
 
 void SubscriptionList::remove(std::string_view id) {
-    std::erase_if(items_, [&](const Subscription& sub) { return sub.id == id; });
+    for (std::size_t i = items_.size(); i-- > 0;) {
+        if (items_[i].id == id) {
+            items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+            revisions_.erase(revisions_.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
     if (const auto refused = refusals_.find(id); refused != refusals_.end()) {
         refusals_.erase(refused);
     }

@@ -2,6 +2,12 @@
 // The user's subscriptions in their order, the selected server, and how both are stored: the
 // list under one key, the selection ("id|index") under another, so choosing a server writes
 // the selection alone.
+//
+// Each subscription carries a revision that changes whenever it may have changed: when it is
+// loaded or appended, and whenever it is handed out to be changed (the non-const find and
+// localGroup). A view that built something from a subscription keeps it while the revision
+// holds, instead of comparing the whole subscription with a copy. A pointer handed out to be
+// changed is for a change made before the list's owner next tells its listeners.
 
 #include <QCoro/QCoroTask>
 #include <cstdint>
@@ -30,6 +36,8 @@ public:
     QCoro::Task<> saveSelection();
 
     const std::vector<Subscription>& all() const { return items_; }
+    // The revision of all()[index]: unique among every subscription this list has held.
+    std::uint64_t revision(std::size_t index) const { return revisions_[index]; }
     bool empty() const { return items_.empty(); }
     const Subscription* find(std::string_view id) const;
     Subscription* find(std::string_view id);
@@ -63,7 +71,12 @@ public:
 
 private:
     SecureStore& store_;
+    // A new revision for the subscription at `index`.
+    void touch(std::size_t index);
+
     std::vector<Subscription> items_;
+    std::vector<std::uint64_t> revisions_;  // beside items_
+    std::uint64_t lastRevision_ = 0;
     std::optional<std::string> selectedId_;
     std::int64_t selectedIndex_ = 0;
     std::map<std::string, std::string, std::less<>> refusals_;

@@ -269,21 +269,14 @@ Item {
         }
     }
     function revealSelected(first, last) {
-        for (let row = first; row <= last; ++row) {
-            if (Home.rows.data(Home.rows.index(row, 0), HomeRowsModel.SelectedRole)) {
-                // Once the list has taken in the change (and any that came with it).
-                Qt.callLater(home.scrollToSelected)
-                return
-            }
-        }
+        // Once the list has taken in the change (and any that came with it).
+        if (Home.rows.firstSelected(first, last) >= 0)
+            Qt.callLater(home.scrollToSelected)
     }
     function scrollToSelected() {
-        for (let row = 0; row < Home.rows.rowCount(); ++row) {
-            if (Home.rows.data(Home.rows.index(row, 0), HomeRowsModel.SelectedRole)) {
-                list.positionViewAtIndex(row, ListView.Contain)
-                return
-            }
-        }
+        const row = Home.selectedRow()
+        if (row >= 0)
+            list.positionViewAtIndex(row, ListView.Contain)
     }
 
     Menu {

@@ -1,10 +1,13 @@
 // The subscription list as stored: the list and the selection under their own keys, the
-// selection read from damaged text, the selected server clamped, the local group of keys.
+// selection read from damaged text, the selected server clamped, the local group of keys, and
+// the revisions that tell a view which subscriptions may have changed.
 #include "services/subscriptions/subscription_list.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cstdint>
+#include <vector>
 
 #include "services/store/store_keys.h"
 #include "support/run_task.h"
@@ -125,6 +128,61 @@ TEST_F(SubscriptionListTest, TheLocalGroupIsTheFirstWithoutAnAddressOrASellersLo
     list.append(withServers("later", "", 1));
     ASSERT_NE(list.localGroup(), nullptr);
     EXPECT_EQ(list.localGroup()->id, "mine");
+}
+
+// Every way to change a subscription gives it a new revision, and only it; reading leaves every
+// revision as it was. A view that keeps rows by revision would otherwise show stale servers.
+TEST_F(SubscriptionListTest, ASubscriptionHandedOutToBeChangedGetsANewRevision) {
+    SubscriptionList list(store);
+    runTask(list.load());
+    const auto revisions = [&] {
+        std::vector<std::uint64_t> all;
+        for (std::size_t i = 0; i < list.all().size(); ++i) {
+            all.push_back(list.revision(i));
+        }
+        return all;
+    };
+    const std::vector<std::uint64_t> loaded = revisions();
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_NE(loaded[0], loaded[1]);
+
+    // Reading: the const find, the selection, the current server.
+    const SubscriptionList& reader = list;
+    EXPECT_NE(reader.find("b"), nullptr);
+    list.select("b", 1);
+    EXPECT_NE(list.currentServer(), nullptr);
+    EXPECT_EQ(revisions(), loaded);
+
+    // Changing through the non-const find: "b" alone moves on.
+    list.find("b")->servers.pop_back();
+    std::vector<std::uint64_t> now = revisions();
+    EXPECT_EQ(now[0], loaded[0]);
+    EXPECT_NE(now[1], loaded[1]);
+
+    // The local group: appended, then handed out again to be changed.
+    list.append(withServers("mine", "", 1));
+    const std::uint64_t appended = list.revision(2);
+    list.localGroup()->servers.emplace_back("m1", "vless://u@h:2");
+    EXPECT_NE(list.revision(2), appended);
+
+    // A removal keeps the others' revisions beside their subscriptions.
+    now = revisions();
+    list.remove("a");
+    ASSERT_EQ(list.all().size(), 2u);
+    EXPECT_EQ(list.all()[0].id, "b");
+    EXPECT_EQ(revisions(), (std::vector<std::uint64_t>{now[1], now[2]}));
+
+    // A subscription added again under a removed one's id is not taken for it.
+    list.append(withServers("a", "https://a.example/s", 2));
+    for (const std::uint64_t earlier : loaded) {
+        EXPECT_NE(list.revision(2), earlier);
+    }
+
+    // Loading again: every subscription is new.
+    runTask(list.load());
+    for (const std::uint64_t revision : revisions()) {
+        EXPECT_GT(revision, now[2]);
+    }
 }
 
 }  // namespace
