@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "text/uri.h"
+
 namespace zelvan {
 namespace {
 
@@ -34,19 +36,6 @@ std::optional<std::array<std::uint8_t, 4>> parseQuad(std::string_view text) {
     return bytes;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The 16-bit groups of one side of "::"; a dotted quad may end the last side.
 std::optional<std::vector<std::uint16_t>> parseGroups(std::string_view text, bool quadAllowed) {
     std::vector<std::uint16_t> groups;
@@ -71,7 +60,7 @@ std::optional<std::vector<std::uint16_t>> parseGroups(std::string_view text, boo
         }
         unsigned value = 0;
         for (char c : piece) {
-            const int digit = hexValue(c);
+            const int digit = uri::hexValue(c);
             if (digit < 0) {
                 return std::nullopt;
             }

@@ -2,18 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/lockdown_requests.h"
+
 namespace zelvan {
 namespace {
 
-LockdownRequest blockOn(bool allowLan, std::vector<const char*> servers) {
-    LockdownRequest request;
-    request.action = LockdownRequest::Action::On;
-    request.allowLan = allowLan;
-    for (const char* server : servers) {
-        request.servers.push_back(*IpAddress::parse(server));
-    }
-    return request;
-}
+using testing::blockOn;
 
 // The whole script, so a change to what is let through shows in review. The network namespace
 // test (tests/firewall) proves what the kernel makes of it.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "support/lockdown_requests.h"
+
 namespace zelvan {
 namespace {
 
@@ -11,15 +13,7 @@ using Layer = WfpFilter::Layer;
 using Action = WfpFilter::Action;
 using Match = WfpFilter::Match;
 
-LockdownRequest blockOn(bool allowLan, std::vector<const char*> servers) {
-    LockdownRequest request;
-    request.action = LockdownRequest::Action::On;
-    request.allowLan = allowLan;
-    for (const char* server : servers) {
-        request.servers.push_back(*IpAddress::parse(server));
-    }
-    return request;
-}
+using testing::blockOn;
 
 std::size_t countOf(const std::vector<WfpFilter>& filters, Layer layer, Action action,
                     Match match) {
