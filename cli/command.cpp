@@ -57,6 +57,7 @@ QCoro::Task<AppController*> Context::controller() {
         options.backgroundRefresh = false;
         options.pushPolling = false;
         options.autoConnect = false;
+        options.findBlockLeftBehind = false;
         options.measureAdded = false;
         if (!readOnly_) {
             options.platformFactory = platformFactory(PlatformSettings::fromEnvironment());

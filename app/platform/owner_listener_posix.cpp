@@ -34,23 +34,23 @@ struct OwnerListener::Impl {
     QSocketNotifier* notifier = nullptr;
     QTimer rest;
 
-    // Out of descriptors or memory: the connection stays queued, and the listener rests instead
-    // of being woken for it again and again. The sanitizers' type check opens a pipe to read the
-    // object's type, which fails here for the very reason the listener rests, so it reported a
-    // fault that is not there; this function is left out of that check.
-    [[gnu::no_sanitize("vptr")]] void restAfterFailure() {
-        notifier->setEnabled(false);
-        rest.start(kRestAfterFailure);
+    // Out of descriptors or memory, the listener rests instead of being woken again and again
+    // for the connection that stays queued, and listens again at the rest's end. Both run while no
+    // descriptor may be free: the sanitizers' type check opens a pipe to read an object's type,
+    // which fails then and reports a fault that is not there, so this is left out of that check.
+    [[gnu::no_sanitize("vptr")]] void setResting(bool resting) {
+        if (notifier != nullptr) {
+            notifier->setEnabled(!resting);
+        }
+        if (resting) {
+            rest.start(kRestAfterFailure);
+        }
     }
 };
 
 OwnerListener::OwnerListener(QObject* parent) : QObject(parent), impl_(std::make_unique<Impl>()) {
     impl_->rest.setSingleShot(true);
-    connect(&impl_->rest, &QTimer::timeout, this, [this] {
-        if (impl_->notifier) {
-            impl_->notifier->setEnabled(true);
-        }
-    });
+    connect(&impl_->rest, &QTimer::timeout, this, [this] { impl_->setResting(false); });
 }
 
 OwnerListener::~OwnerListener() {
@@ -94,7 +94,7 @@ QString OwnerListener::listen(const QString& name) {
                     continue;
                 }
                 if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                    impl_->restAfterFailure();
+                    impl_->setResting(true);
                 }
                 return;
             }

@@ -119,7 +119,7 @@ QCoro::Task<> AppController::init() {
 
     if (options_.autoConnect && settings_.autoConnect && list_.currentServer() != nullptr) {
         detach(connection_.connectTunnel(), "auto-connect: ");
-    } else if (!options_.readOnly) {
+    } else if (options_.findBlockLeftBehind && !options_.readOnly) {
         detach(connection_.findBlockLeftBehind(), "lockdown: ");
     }
     if (options_.backgroundRefresh) {

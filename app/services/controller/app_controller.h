@@ -88,6 +88,10 @@ public:
         // Connect at start-up when the settings ask for it. Off for the command-line tool, which
         // connects only when told to.
         bool autoConnect = true;
+        // Look at start-up for a block that a crash left behind, to offer ending it. Off for the
+        // command-line tool: its one command ends before the firewall helper answers, and the
+        // offer is the window's.
+        bool findBlockLeftBehind = true;
         // Measure a subscription's servers right after adding it. Off for the command-line tool,
         // which measures only when told to.
         bool measureAdded = true;
