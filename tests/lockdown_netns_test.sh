@@ -80,11 +80,7 @@ targets=(server4:198.51.100.1 other4:198.51.100.2 lan4:192.168.77.1 dns4:203.0.1
 
 # Sends one TCP connection attempt and one UDP datagram to each target, from inside.
 send_all() {
-    local spec=""
-    for target in "${targets[@]}"; do
-        spec+="${target} "
-    done
-    at_in python3 - $spec <<'PY'
+    at_in python3 - "${targets[@]}" <<'PY'
 import socket, sys
 for target in sys.argv[1:]:
     name, address = target.split(":", 1)
@@ -140,11 +136,14 @@ chmod 755 "$dir"
 cp "$helper" "$dir/zelvan-firewall"
 setcap cap_net_admin+ep "$dir/zelvan-firewall"
 as_user() { at_in setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
+expect_status() {
+    [ "$(request 'block status\n' | as_user "$dir/zelvan-firewall")" = "$1" ] ||
+        { echo "FAIL: status is not \"$1\" ($round)"; failures=$((failures + 1)); }
+}
 
 round="block, LAN not allowed"
 request "block on\nallow-lan no\n$servers" | as_user "$dir/zelvan-firewall"
-[ "$(request 'block status\n' | as_user "$dir/zelvan-firewall")" = on ] ||
-    { echo "FAIL: status is not \"on\" while blocked"; failures=$((failures + 1)); }
+expect_status on
 reset_counters
 send_all
 expect pass server4 server6
@@ -169,8 +168,7 @@ expect drop other4 other6
 
 round="block off"
 request 'block off\n' | as_user "$dir/zelvan-firewall"
-[ "$(request 'block status\n' | as_user "$dir/zelvan-firewall")" = off ] ||
-    { echo "FAIL: status is not \"off\" after the block"; failures=$((failures + 1)); }
+expect_status off
 reset_counters
 send_all
 expect pass server4 other4 lan4 dns4 server6 other6 lan6 dns6
